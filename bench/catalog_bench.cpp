@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "toolbox/files/files.h"
+#include <Files.h>
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include <map>
 #include <string>
 
+#include <CFURL.h>
+#include <Files.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/files/files.h"
 
 namespace {
 

@@ -19,16 +19,19 @@
 #include <string>
 #include <vector>
 
+#include <CFBundle.h>
+#include <CFString.h>
+#include <DriverInput.h>
+#include <HostProcesses.h>
+#include <HostStrings.h>
+#include <HostVolumes.h>
+#include <MacErrors.h>
+#include <MenuView.h>
+#include <Processes.h>
 #include "desktop/cmm/plugin_host.h"
-#include "desktop/finder/finder.h"
+#include "desktop/finder_service/finder.h"
 #include "desktop/script/item_paths.h"
 #include "desktop/script/script_session.h"
-#include "toolbox/cf/bundle.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/files/volumes.h"
-#include "toolbox/menus/menu_model.h"
-#include "toolbox/processes/processes.h"
 
 namespace {
 
@@ -139,7 +142,7 @@ int main(int argc, char** argv) {
   host.LoadPlugins();
   if (!script.empty()) return RunScript(host, script, strict);
 
-  std::printf("System disk: %s\n", tb::files::SystemDisk()->root.c_str());
+  std::printf("System disk: %s\n", tb::files::SystemDiskPath().c_str());
   for (const auto& plugin : host.plugins()) {
     std::string identifier = tb::Utf8FromCFString(CFBundleGetIdentifier(plugin.plugin));
     std::printf("Loaded plug-in %s (%s)\n", identifier.c_str(), plugin.bundlePath.c_str());

@@ -1,7 +1,7 @@
 #include "finder/finder_requests.h"
 
-#include "toolbox/core/errors.h"
-#include "toolbox/processes/processes.h"
+#include <MacErrors.h>
+#include <Processes.h>
 
 namespace {
 

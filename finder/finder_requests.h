@@ -2,9 +2,9 @@
 // plug-in and the installer alike.
 #pragma once
 
-#include "toolbox/appleevents/descriptors.h"
-#include "toolbox/appleevents/send_receive.h"
-#include "toolbox/files/files.h"
+#include <AEDataModel.h>
+#include <AppleEvents.h>
+#include <Files.h>
 
 enum : OSType { kFinderType = 'FNDR', kFinderSignature = 'MACS' };
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
+#include <Aliases.h>
 #include "toolbox/aliases/alias_record.h"
-#include "toolbox/aliases/aliases.h"
 #include "toolbox/core/memory.h"
 
 namespace al = tb::aliases;

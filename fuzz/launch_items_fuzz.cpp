@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
+#include <Files.h>
+#include <Menus.h>
+#include <PascalStrings.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <Files.h>
+#include <Menus.h>
+#include <PascalStrings.h>
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // writes and reads back the same.
 #include <cstdlib>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 #include "toolbox/resources/resource_map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

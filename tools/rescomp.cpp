@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/errors.h"
+#include <Files.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
 #include "toolbox/resources/resource_map.h"
 #include "toolbox/resources/resource_open.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 #include <cstdio>
 #include <set>
 
+#include <CFString.h>
+#include <FourCharCodes.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <QuickdrawText.h>
 #include "desktop/cmm/describe_menu.h"
 #include "desktop/cmm/plugin_host.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/fourcc.h"
-#include "toolbox/core/qd_style.h"
 
 namespace desktop::cmm {
 namespace {

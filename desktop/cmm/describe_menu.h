@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "toolbox/menus/menus.h"
+#include <Menus.h>
 
 namespace desktop::cmm {
 

@@ -1,9 +1,12 @@
 #include "desktop/cmm/menu_tracking.h"
 
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/events/events.h"
-#include "toolbox/menus/menu_model.h"
+#include <CFString.h>
+#include <CarbonEvents.h>
+#include <DriverInput.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <MenuView.h>
+#include <ScreenDriver.h>
 
 namespace desktop::cmm {
 
@@ -16,7 +19,9 @@ MenuRef MenuTracking::Open(const std::vector<FSSpec>& items, UInt32 modifiers) {
   AECreateList(nullptr, 0, false, &context_);
   for (const FSSpec& item : items) AEPutPtr(&context_, 0, typeFSS, &item, sizeof item);
   tb::events::SetCurrentKeyModifiers(modifiers);
-  return host_.OpenMenu(items);
+  MenuRef menu = host_.OpenMenu(items);
+  if (menu) tb::drivers::ReportMenuOpened(menu);
+  return menu;
 }
 
 PathResult MenuTracking::Point(std::span<const MenuItemIndex> path) {
@@ -92,6 +97,7 @@ ChoiceResult MenuTracking::Choose(std::span<const MenuItemIndex> path, UInt32 mo
 }
 
 void MenuTracking::Close() {
+  if (MenuRef menu = host_.menu()) tb::drivers::ReportMenuClosed(menu);
   host_.CloseMenu();
   AEDisposeDesc(&context_);
 }

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "toolbox/cf/array.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/files/volumes.h"
+#include <CFArray.h>
+#include <CFURL.h>
+#include <HostStrings.h>
+#include <HostVolumes.h>
+#include <MacErrors.h>
 
 namespace desktop::cmm {
 namespace {
@@ -16,7 +17,7 @@ constexpr int kMaxPairDepth = 16;
 }  // namespace
 
 std::vector<std::filesystem::path> PluginFolders() {
-  std::filesystem::path disk = tb::files::SystemDisk()->root;
+  std::filesystem::path disk = tb::files::SystemDiskPath();
   return {disk / "Library" / "Contextual Menu Items",
           disk / "Users" / tb::files::LoginName() / "Library" / "Contextual Menu Items"};
 }

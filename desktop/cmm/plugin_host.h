@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/cf/plugin.h"
-#include "toolbox/cmm/contextual_menu_plugin.h"
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
+#include <CFPlugIn.h>
+#include <ContextualMenuPlugins.h>
+#include <Files.h>
+#include <Menus.h>
 
 namespace desktop::cmm {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 
 namespace desktop::script {
 

@@ -9,16 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <CFString.h>
+#include <CarbonEventLoop.h>
+#include <DriverInput.h>
+#include <FourCharCodes.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <ScriptInput.h>
 #include "desktop/cmm/describe_menu.h"
 #include "desktop/cmm/menu_tracking.h"
-#include "desktop/finder/finder.h"
+#include "desktop/finder_service/finder.h"
 #include "desktop/script/item_paths.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/fourcc.h"
-#include "toolbox/drivers/script/key_names.h"
-#include "toolbox/drivers/script/script_reader.h"
-#include "toolbox/events/event_loop.h"
 
 namespace desktop::script {
 namespace {
@@ -250,6 +251,12 @@ class Session {
 
 int RunScript(std::istream& in, std::ostream& out, cmm::ContextualMenuHost& host,
               const Options& options) {
+  // The driver outlives the session, whose menu closes as it ends.
+  driver::Driver screen;
+  struct Installed {
+    explicit Installed(tb::drivers::ScreenDriver* d) { tb::drivers::SetScreenDriver(d); }
+    ~Installed() { tb::drivers::SetScreenDriver(nullptr); }
+  } installed(&screen);
   Session session(out, host);
   driver::Reader reader(in);
   driver::Command command;

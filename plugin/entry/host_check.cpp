@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include <MacErrors.h>
+#include <Processes.h>
 #include "plugin/entry/menu_cycle.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/processes/processes.h"
 
 const OSType kExcludedHosts[4] = {'MSWD', 'XCEL', 'PPT3', 'OPIM'};
 

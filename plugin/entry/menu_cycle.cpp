@@ -1,12 +1,12 @@
 #include "plugin/entry/menu_cycle.h"
 
+#include <CFString.h>
+#include <Files.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
 
 AEDesc gSavedContext = {typeNull, nullptr};
 EventHandlerRef gMenuHandlerRef = nullptr;

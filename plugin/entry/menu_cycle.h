@@ -1,9 +1,9 @@
 // The work done before each contextual menu opens and after it closes.
 #pragma once
 
-#include "toolbox/appleevents/descriptors.h"
-#include "toolbox/cf/bundle.h"
-#include "toolbox/events/events.h"
+#include <AEDataModel.h>
+#include <CFBundle.h>
+#include <CarbonEvents.h>
 
 extern AEDesc gSavedContext;
 extern EventHandlerRef gMenuHandlerRef;

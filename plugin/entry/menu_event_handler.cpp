@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include <Aliases.h>
+#include <MacErrors.h>
 #include "finder/finder_requests.h"
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/file_item.h"
@@ -7,8 +9,6 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/menu/root_menu.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/core/errors.h"
 
 namespace {
 

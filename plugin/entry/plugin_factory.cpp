@@ -1,7 +1,7 @@
+#include <CFPlugIn.h>
+#include <CFString.h>
+#include <MacMemory.h>
 #include "plugin/entry/plugin_instance.h"
-#include "toolbox/cf/plugin.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/memory.h"
 
 void* AbstractCMPluginFactory(CFAllocatorRef allocator, CFUUIDRef typeID) {
   if (!CFEqual(typeID, kContextualMenuTypeID)) return nullptr;

@@ -1,8 +1,8 @@
 // The plug-in instance the host holds, and the operations of its interface table.
 #pragma once
 
-#include "toolbox/cf/bundle.h"
-#include "toolbox/cmm/contextual_menu_plugin.h"
+#include <CFBundle.h>
+#include <ContextualMenuPlugins.h>
 
 // The product's factory, named in the bundle's Info.plist.
 #define kVantorelFactoryID                                                                       \

@@ -1,9 +1,9 @@
+#include <CFPlugIn.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/entry/scoped_cf.h"
-#include "toolbox/cf/plugin.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
 
 ContextualMenuInterfaceStruct gInterfaceTable = {
     nullptr, QueryInterface, AddRef, Release, ExamineContext, HandleSelection, PostMenuCleanup,

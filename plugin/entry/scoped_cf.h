@@ -1,7 +1,7 @@
 // Releases a Core Foundation reference when the scope that made it ends.
 #pragma once
 
-#include "toolbox/cf/base.h"
+#include <CFBase.h>
 
 template <typename Ref>
 class ScopedCF {

@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include <CFString.h>
+#include <TextEncodingConverter.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/scoped_cf.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/cf/text_encoding.h"
 
 void LoadTaggedTitle(CFBundleRef bundle, CFStringRef key, CFIndex bufferSize,
                      ConstStr255Param fallback, StringPtr out) {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include <LaunchServices.h>
 #include "finder/finder_requests.h"
 #include "plugin/menu/catalog_records.h"
-#include "toolbox/launch/launch.h"
 
 OSErr SetInfoItemCode(const FSSpec* item, int selector, const char* text, SInt32 length) {
   if (!item) return paramErr;

@@ -3,9 +3,9 @@
 // caller sends that request).
 #pragma once
 
-#include "toolbox/cf/base.h"
-#include "toolbox/core/types.h"
-#include "toolbox/files/files.h"
+#include <CFBase.h>
+#include <Files.h>
+#include <MacTypes.h>
 
 // Selectors of SetInfoItemCode.
 enum { kInfoCodeType = 1, kInfoCodeCreator = 2 };

@@ -1,7 +1,7 @@
+#include <CFString.h>
 #include "finder/finder_requests.h"
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/info/item_operations.h"
-#include "toolbox/cf/string.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "plugin/info/launch_items.h"
 
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
 
 namespace {
 

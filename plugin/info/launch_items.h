@@ -2,8 +2,8 @@
 // records of a length and an alias record (length 0: a separator). Only ever read here.
 #pragma once
 
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/files/files.h"
+#include <Aliases.h>
+#include <Files.h>
 
 // The file, opened read-only, and its record count; fnfErr when there is no such file,
 // eofErr when it is empty or too short for a count.

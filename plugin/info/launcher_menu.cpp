@@ -1,5 +1,12 @@
 #include "plugin/info/launcher_menu.h"
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <IconServices.h>
+#include <LaunchServices.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/info/launch_items.h"
@@ -8,13 +15,6 @@
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/icons/icons.h"
-#include "toolbox/launch/launch.h"
 
 MenuRef gLauncherMenus[kLauncherMenuCount];
 

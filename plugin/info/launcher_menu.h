@@ -2,9 +2,9 @@
 // item can be opened with, and the folder submenus under it, filled one level at a time.
 #pragma once
 
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
-#include "toolbox/processes/processes.h"
+#include <Files.h>
+#include <Menus.h>
+#include <Processes.h>
 
 enum {
   kLauncherMenuCount = 26,

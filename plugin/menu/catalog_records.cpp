@@ -1,7 +1,7 @@
 #include "plugin/menu/catalog_records.h"
 
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
+#include <MacErrors.h>
+#include <MacMemory.h>
 
 OSErr GetCatalogRecord(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name, Str255 nameBuffer,
                        CInfoPBRec* pb) {

@@ -1,7 +1,7 @@
 // Catalog records read by name or by index, as the listings and item operations read them.
 #pragma once
 
-#include "toolbox/files/files.h"
+#include <Files.h>
 
 // The record of `name` in folder `dirID`. `nameBuffer` holds the name for the call (the
 // record points to it) and must live as long as `pb` is used.

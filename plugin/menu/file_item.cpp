@@ -1,11 +1,11 @@
 #include "plugin/menu/file_item.h"
 
+#include <IconServices.h>
+#include <LaunchServices.h>
+#include <MacErrors.h>
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/icons/icons.h"
-#include "toolbox/launch/launch.h"
 
 Str32 gRecentTitle;
 

@@ -1,8 +1,8 @@
 // How a menu item carries the file it stands for, and the command IDs of the plug-in's items.
 #pragma once
 
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
+#include <Files.h>
+#include <Menus.h>
 
 enum : MenuCommand {
   kCommandOpenItem = 'OfD%',    // every file item of the contextual menu

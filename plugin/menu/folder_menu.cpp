@@ -1,12 +1,12 @@
 #include "plugin/menu/folder_menu.h"
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <MacErrors.h>
 #include "plugin/menu/catalog_records.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
 
 void BuildFolderMenu(const FSSpec* folder, MenuRef menu, MenuItemIndex firstIndex, Boolean indent) {
   if (firstIndex == 1) {

@@ -1,7 +1,7 @@
 // The pool of menus the contextual menu is built from: one per depth, reused every time.
 #pragma once
 
-#include "toolbox/menus/menus.h"
+#include <Menus.h>
 
 enum {
   kPoolSize = 26,

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 
 namespace {
 

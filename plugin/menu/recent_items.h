@@ -1,8 +1,8 @@
 // The items last chosen through the plug-in, kept as alias records in "Vantorel Recents".
 #pragma once
 
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
+#include <Files.h>
+#include <Menus.h>
 
 enum { kMaxRecentRecords = 20 };
 

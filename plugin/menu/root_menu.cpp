@@ -1,5 +1,9 @@
 #include "plugin/menu/root_menu.h"
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/menu/file_item.h"
@@ -7,10 +11,6 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
 
 namespace {
 

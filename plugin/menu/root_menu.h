@@ -2,9 +2,9 @@
 // listing of the clicked folder (or the message that takes its place).
 #pragma once
 
-#include "toolbox/appleevents/descriptors.h"
-#include "toolbox/cf/base.h"
-#include "toolbox/menus/menus.h"
+#include <AEDataModel.h>
+#include <CFBase.h>
+#include <Menus.h>
 
 enum : OSType { kIconTypeRecent = 'OfRE', kIconTypePrefs = 'OfPF' };
 

@@ -1,8 +1,8 @@
 #include "plugin/prefs/bundle_icons.h"
 
+#include <CFBundleResources.h>
+#include <MacMemory.h>
 #include "plugin/entry/menu_cycle.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/resources/bundle_resource_map.h"
 
 void RegisterBundleIcon(SInt16 resourceID, OSType iconType, IconRef* icon) {
   SInt16 bundleFile = CFBundleOpenBundleResourceMap(gPluginBundle);

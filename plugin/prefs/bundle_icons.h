@@ -1,7 +1,7 @@
 // The plug-in's pictures: 'icns' resources of its bundle, registered with Icon Services.
 #pragma once
 
-#include "toolbox/icons/icons.h"
+#include <IconServices.h>
 
 enum : OSType { kBundleIconCreator = 'qVRL' };
 

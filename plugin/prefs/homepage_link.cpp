@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include <Files.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "finder/finder_requests.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

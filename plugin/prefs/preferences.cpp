@@ -1,10 +1,10 @@
 #include "plugin/prefs/preferences.h"
 
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/resources/resources.h"
+#include <Files.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 
 PrefsRecord gPrefs;
 

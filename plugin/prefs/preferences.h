@@ -1,7 +1,7 @@
 // The four-byte preferences record, its named bits, and its file in the Preferences folder.
 #pragma once
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 // Byte 0 first, in memory and in the file.
 typedef UInt8 PrefsRecord[4];

@@ -1,9 +1,11 @@
 #include "tests/support/plugin_fixture.h"
 
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/processes/processes.h"
-#include "toolbox/resources/resources.h"
+#include <HostProcesses.h>
+#include <HostStrings.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Processes.h>
+#include <Resources.h>
 
 namespace tb::test {
 

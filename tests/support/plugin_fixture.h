@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <AEDataModel.h>
+#include <Files.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/appleevents/descriptors.h"
-#include "toolbox/files/files.h"
 
 namespace tb::test {
 

@@ -1,11 +1,11 @@
 // Making, resolving and reading alias records.
 #include <cstring>
 
+#include <PascalStrings.h>
 #include "toolbox/aliases/alias_record.h"
 #include "toolbox/aliases/alias_target.h"
 #include "toolbox/aliases/resolve.h"
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/files/guard.h"
 
 using namespace tb::aliases;

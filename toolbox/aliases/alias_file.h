@@ -3,19 +3,15 @@
 
 #include <vector>
 
-#include "toolbox/aliases/aliases.h"
+#include <Aliases.h>
+
+#include "toolbox/host/HostItems.h"
 
 namespace tb::aliases {
 
 inline constexpr ResType kAliasResourceType = 'alis';
 // Steps of alias files and links followed before a chain counts as a loop.
 inline constexpr int kChainLimit = 10;
-
-// Creates `aliasFile` (it must not exist) as an alias file to `target`: the record relative to
-// the alias file as 'alis' 0, Finder flag kIsAlias, and the type and creator the Finder gives
-// such files: a document's own, 'fdrp' for a folder, 'adrp' for an application (a ".app"
-// package or an 'APPL' file), 'hdsk' for a volume, these three with creator 'MACS'.
-OSErr MakeAliasFile(const FSSpec& target, const FSSpec& aliasFile);
 
 // The type and creator MakeAliasFile gives an alias file to `target`.
 OSErr AliasFileTypeFor(const FSSpec& target, OSType* type, OSType* creator);

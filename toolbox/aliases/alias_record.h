@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/aliases/aliases.h"
+#include <Aliases.h>
 
 namespace tb::aliases {
 

@@ -1,8 +1,8 @@
 // Creating alias files, as the Finder's "Make Alias" does.
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "toolbox/aliases/alias_file.h"
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::aliases {
 namespace {

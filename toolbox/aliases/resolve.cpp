@@ -2,8 +2,8 @@
 
 #include <dirent.h>
 
+#include <PascalStrings.h>
 #include "toolbox/aliases/alias_target.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/names.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 #include "toolbox/files/posix.h"
 
 namespace tb::ae {

@@ -1,4 +1,4 @@
-#include "toolbox/cf/array.h"
+#include <CFArray.h>
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "toolbox/cf/bundle.h"
+#include <CFBundle.h>
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "toolbox/cf/bundle.h"
+#include <CFBundle.h>
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/bundle_object.h"
 #include "toolbox/cf/plugin_instances.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "toolbox/cf/bundle.h"
+#include <CFBundle.h>
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/bundle_object.h"
 #include "toolbox/cf/string.h"

@@ -1,4 +1,4 @@
-#include "toolbox/cf/plugin.h"
+#include <CFPlugIn.h>
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "toolbox/cf/bundle.h"
+#include <CFBundle.h>
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/plugin_instances.h"
 #include "toolbox/cf/string.h"

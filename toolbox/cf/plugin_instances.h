@@ -2,10 +2,9 @@
 #pragma once
 
 #include "toolbox/cf/base.h"
+#include "toolbox/host/HostProcesses.h"
 
 namespace tb {
-// The instances of a factory added and not yet removed.
-CFIndex PlugInInstanceCount(CFUUIDRef factoryID);
 // True while any factory the bundle declares has live instances.
 bool BundleHasLiveInstances(CFBundleRef bundle);
 }  // namespace tb

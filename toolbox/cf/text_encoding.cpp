@@ -1,4 +1,4 @@
-#include "toolbox/cf/text_encoding.h"
+#include <TextEncodingConverter.h>
 
 TextEncoding GetApplicationTextEncoding(void) {
   return kTextEncodingMacRoman;

@@ -1,4 +1,4 @@
-#include "toolbox/core/fourcc.h"
+#include <FourCharCodes.h>
 
 namespace tb {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 
 namespace {
 

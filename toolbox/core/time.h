@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 UInt32 TickCount();
 

@@ -8,7 +8,7 @@
 #include <deque>
 #include <vector>
 
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/core/text.h"
 #include "toolbox/files/names.h"
 #include "toolbox/files/posix.h"

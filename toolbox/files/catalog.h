@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "toolbox/files/files.h"
+#include <Files.h>
 #include "toolbox/files/result.h"
 #include "toolbox/files/volumes.h"
 

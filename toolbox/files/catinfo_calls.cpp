@@ -7,7 +7,7 @@
 #include <climits>
 #include <cstring>
 
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/catalog.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "toolbox/files/files.h"
+#include <Files.h>
 
 namespace tb::files {
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 namespace tb::files {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/files/catalog.h"
 #include "toolbox/files/guard.h"
 #include "toolbox/files/names.h"

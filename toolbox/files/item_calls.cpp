@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/files/catalog.h"
 #include "toolbox/files/forks.h"
 #include "toolbox/files/guard.h"

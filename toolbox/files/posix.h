@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 
 namespace tb::files {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <utility>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 
 namespace tb::files {
 

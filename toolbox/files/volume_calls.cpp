@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/catalog.h"

@@ -72,6 +72,11 @@ std::string LoginName() {
   return "user";
 }
 
+std::filesystem::path SystemDiskPath() {
+  std::lock_guard lock(FilesMutex());
+  return SystemDisk()->root;
+}
+
 Volume* SystemDisk() {
   auto& m = Volumes();
   const char* env = getenv("VANTOREL_SYSTEM_DISK");

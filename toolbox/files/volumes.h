@@ -8,8 +8,10 @@
 #include <string>
 #include <unordered_map>
 
-#include "toolbox/core/types.h"
-#include "toolbox/files/files.h"
+#include <Files.h>
+#include <MacTypes.h>
+
+#include "toolbox/host/HostVolumes.h"
 
 namespace tb::files {
 
@@ -49,6 +51,5 @@ Volume* VolumeForPath(std::string_view path);
 uint32_t NodeId(const Volume& volume, dev_t dev, ino_t ino);
 
 std::string JoinPath(std::string_view folder, std::string_view leaf);
-std::string LoginName();
 
 }  // namespace tb::files

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include <LaunchServices.h>
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
 #include "toolbox/icons/icons.h"
-#include "toolbox/launch/launch.h"
 #include "toolbox/resources/resource_map.h"
 
 using namespace tb::icons;

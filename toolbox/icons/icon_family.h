@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 namespace tb::icons {
 

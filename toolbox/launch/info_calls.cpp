@@ -1,9 +1,9 @@
 // Display names, item information and the extension-hidden flag.
 #include <cstring>
 
+#include <LaunchServices.h>
 #include "toolbox/cf/string.h"
 #include "toolbox/launch/item_facts.h"
-#include "toolbox/launch/launch.h"
 
 using namespace tb::launch;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "toolbox/files/files.h"
-#include "toolbox/launch/launch.h"
+#include <Files.h>
+#include <LaunchServices.h>
 
 namespace tb::launch {
 

@@ -7,10 +7,10 @@
 #include <array>
 #include <string>
 
+#include <LaunchServices.h>
 #include "toolbox/cf/string.h"
 #include "toolbox/core/text.h"
 #include "toolbox/launch/item_facts.h"
-#include "toolbox/launch/launch.h"
 
 using namespace tb::launch;
 

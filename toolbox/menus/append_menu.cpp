@@ -1,5 +1,5 @@
 // AppendMenu and InsertMenuItem: item texts with the classic metacharacters.
-#include "toolbox/core/pascal.h"
+#include <PascalStrings.h>
 #include "toolbox/menus/menu_store.h"
 
 using tb::menus::Item;

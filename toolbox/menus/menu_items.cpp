@@ -1,6 +1,6 @@
 // Adding, removing and naming menu items.
+#include <PascalStrings.h>
 #include "toolbox/cf/string.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/menus/menu_store.h"
 
 using tb::menus::Item;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 namespace tb::processes {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 
 namespace tb::processes {
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <Files.h>
 #include "toolbox/core/text.h"
-#include "toolbox/files/files.h"
 #include "toolbox/processes/proc_stat.h"
 #include "toolbox/processes/registry.h"
 

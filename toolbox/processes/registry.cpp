@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "toolbox/core/fourcc.h"
+#include <FourCharCodes.h>
 #include "toolbox/processes/bundle_info.h"
 #include "toolbox/processes/proc_stat.h"
 

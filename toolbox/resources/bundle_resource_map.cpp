@@ -1,4 +1,4 @@
-#include "toolbox/resources/bundle_resource_map.h"
+#include <CFBundleResources.h>
 
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/resources/open_files.h"

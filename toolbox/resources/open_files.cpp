@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 #include "toolbox/core/memory.h"
 
 namespace tb::resources {

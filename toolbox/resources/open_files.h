@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/types.h"
+#include <MacTypes.h>
 #include "toolbox/resources/resource_map.h"
 
 namespace tb::resources {

@@ -1,9 +1,9 @@
 // Resource Manager calls on the chain of open files: counting, getting and changing resources.
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/resources/open_files.h"
-#include "toolbox/resources/resources.h"
 
 using tb::resources::LoadedResource;
 using tb::resources::OpenFiles;

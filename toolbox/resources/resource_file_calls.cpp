@@ -2,13 +2,13 @@
 #include <string>
 #include <vector>
 
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
+#include <MacErrors.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "toolbox/core/text.h"
 #include "toolbox/files/fork_replace.h"
 #include "toolbox/resources/open_files.h"
 #include "toolbox/resources/resource_open.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::resources {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 
 namespace tb::resources {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "toolbox/files/files.h"
+#include <Files.h>
 
 namespace tb::resources {
 

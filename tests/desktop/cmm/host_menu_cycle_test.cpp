@@ -2,11 +2,13 @@
 // through CFPlugIn, a context of clicked items, the menu built from the plug-in's pairs.
 #include <gtest/gtest.h>
 
+#include <CFBundle.h>
+#include <CFString.h>
+#include <CarbonEvents.h>
+#include <DriverInput.h>
+#include <HostStrings.h>
 #include "desktop/cmm/plugin_host.h"
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/cf/bundle.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/events/events.h"
 
 namespace {
 

@@ -10,12 +10,13 @@
 #include <regex>
 #include <string>
 
+#include <Files.h>
+#include <HostStrings.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

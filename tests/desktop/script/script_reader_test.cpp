@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "toolbox/drivers/script/key_names.h"
-#include "toolbox/drivers/script/script_reader.h"
-#include "toolbox/events/events.h"
+#include <CarbonEvents.h>
+#include <DriverInput.h>
+#include <ScriptInput.h>
 
 namespace {
 

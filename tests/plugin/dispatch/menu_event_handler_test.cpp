@@ -5,19 +5,21 @@
 
 #include <filesystem>
 
+#include <CFString.h>
+#include <CFURL.h>
+#include <DriverInput.h>
+#include <HostItems.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <MenuView.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
-#include "tests/plugin/finder/recording_finder.h"
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/aliases/alias_file.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/menus/menu_model.h"
+#include "tests/support/recording_finder.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
 // The menu cycle's own state, with the plug-in's code linked into the test.
 #include <gtest/gtest.h>
 
+#include <CFURL.h>
+#include <DriverInput.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <CFPlugIn.h>
+#include <HostProcesses.h>
+#include <MacErrors.h>
 #include "plugin/entry/plugin_instance.h"
-#include "toolbox/cf/plugin.h"
-#include "toolbox/cf/plugin_instances.h"
-#include "toolbox/core/errors.h"
 
 namespace {
 

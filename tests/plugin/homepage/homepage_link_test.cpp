@@ -3,11 +3,12 @@
 
 #include <filesystem>
 
+#include <HostStrings.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "plugin/prefs/homepage_link.h"
 #include "tests/plugin/info/info_fixture.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

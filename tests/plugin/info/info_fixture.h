@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/finder/recording_finder.h"
+#include <Files.h>
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/files/files.h"
+#include "tests/support/recording_finder.h"
 
 namespace tb::test {
 

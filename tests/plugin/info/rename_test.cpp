@@ -1,10 +1,11 @@
 // Renaming the shown item: what the folder holds afterwards, the caller's FSSpec, the update.
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostStrings.h>
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/info/item_operations.h"
 #include "tests/plugin/info/info_fixture.h"
-#include "toolbox/cf/string.h"
 
 namespace {
 

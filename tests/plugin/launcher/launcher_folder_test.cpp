@@ -4,12 +4,13 @@
 
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
 #include "tests/plugin/launcher/launcher_support.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
 
 namespace {
 

@@ -6,13 +6,15 @@
 #include <climits>
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostProcesses.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <Processes.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
 #include "tests/plugin/launcher/launcher_support.h"
 #include "tests/support/child_process.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/processes/processes.h"
 
 namespace {
 

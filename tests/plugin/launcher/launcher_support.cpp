@@ -1,16 +1,17 @@
 #include "tests/plugin/launcher/launcher_support.h"
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <CFURL.h>
+#include <HostItems.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/alias_file.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 
 namespace tb::test {
 

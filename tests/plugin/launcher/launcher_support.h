@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <Files.h>
+#include <IconServices.h>
+#include <IconView.h>
+#include <Menus.h>
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/files/files.h"
-#include "toolbox/icons/icons.h"
-#include "toolbox/menus/menus.h"
 
 namespace tb::test {
 

@@ -6,13 +6,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/plugin/listing/listing_fixture.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
 
 namespace listing {
 namespace {

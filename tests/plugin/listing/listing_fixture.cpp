@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <CFString.h>
+#include <CFURL.h>
+#include <HostItems.h>
+#include <HostStrings.h>
+#include <IconServices.h>
+#include <IconView.h>
+#include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/alias_file.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/icons/icons.h"
 
 namespace listing {
 

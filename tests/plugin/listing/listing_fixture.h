@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <Menus.h>
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/menus/menus.h"
 
 namespace listing {
 

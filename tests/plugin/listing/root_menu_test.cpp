@@ -3,14 +3,15 @@
 
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/plugin/listing/listing_fixture.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
 
 namespace listing {
 namespace {

@@ -5,12 +5,13 @@
 
 #include <cstring>
 
+#include <CFString.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
 
 namespace {
 

@@ -1,11 +1,13 @@
 // The plug-in's pictures, registered from its bundle's resource file.
 #include <gtest/gtest.h>
 
+#include <CFURL.h>
+#include <HostStrings.h>
+#include <IconView.h>
+#include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <tuple>
 #include <vector>
 
+#include <Files.h>
+#include <HostStrings.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "plugin/prefs/preferences.h"
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

@@ -5,16 +5,18 @@
 
 #include <filesystem>
 
+#include <CFString.h>
+#include <HostItems.h>
+#include <HostStrings.h>
+#include <IconServices.h>
+#include <IconView.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/plugin/recents/recents_support.h"
-#include "toolbox/aliases/alias_file.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/icons/icons.h"
 
 namespace {
 

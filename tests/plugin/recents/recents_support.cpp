@@ -1,15 +1,16 @@
 #include "tests/plugin/recents/recents_support.h"
 
+#include <Aliases.h>
+#include <CFString.h>
+#include <CFURL.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <MacMemory.h>
+#include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
-#include "toolbox/aliases/aliases.h"
-#include "toolbox/cf/string.h"
-#include "toolbox/cf/url.h"
-#include "toolbox/core/errors.h"
-#include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 
 namespace tb::test {
 

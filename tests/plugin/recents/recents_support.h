@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <Files.h>
+#include <Menus.h>
 #include "tests/support/plugin_fixture.h"
-#include "toolbox/files/files.h"
-#include "toolbox/menus/menus.h"
 
 namespace tb::test {
 

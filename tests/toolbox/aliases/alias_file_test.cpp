@@ -1,10 +1,10 @@
 // Alias files and symbolic links resolved in place; making alias files.
 #include <unistd.h>
 
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "tests/toolbox/aliases/alias_fixture.h"
 #include "toolbox/aliases/alias_file.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::test {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <Aliases.h>
 #include "tests/toolbox/files/files_fixture.h"
-#include "toolbox/aliases/aliases.h"
 #include "toolbox/core/memory.h"
 
 namespace tb::test {

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/serving_child.h"
 #include "tests/support/temp_system_disk.h"
-#include "tests/toolbox/appleevents/serving_child.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/events/event_loop.h"
 #include "toolbox/processes/processes.h"

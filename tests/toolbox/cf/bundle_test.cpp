@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include <CFBundle.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/cf/bundle.h"
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/url.h"

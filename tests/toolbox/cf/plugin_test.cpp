@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include <CFBundle.h>
+#include <CFPlugIn.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/cf/bundle.h"
-#include "toolbox/cf/plugin.h"
 #include "toolbox/cf/plugin_instances.h"
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/url.h"

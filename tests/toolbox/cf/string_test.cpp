@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include <PascalStrings.h>
+#include <TextEncodingConverter.h>
 #include "toolbox/cf/string.h"
-#include "toolbox/cf/text_encoding.h"
-#include "toolbox/core/pascal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "toolbox/cf/array.h"
-#include "toolbox/cf/plugin_com.h"
+#include <CFArray.h>
+#include <CFPlugInCOM.h>
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/uuid.h"
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "toolbox/core/errors.h"
-#include "toolbox/core/fourcc.h"
+#include <FourCharCodes.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/core/text.h"
 
 namespace {

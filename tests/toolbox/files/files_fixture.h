@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <Files.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/files/files.h"
 
 namespace tb::test {
 

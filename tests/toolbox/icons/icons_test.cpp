@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <vector>
 
+#include <Resources.h>
 #include "tests/support/temp_system_disk.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icons.h"
-#include "toolbox/resources/resources.h"
 
 namespace {
 

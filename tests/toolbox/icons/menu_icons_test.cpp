@@ -1,10 +1,10 @@
 // A menu item keeps its own reference to the IconRef it shows.
 #include <gtest/gtest.h>
 
+#include <Menus.h>
 #include "toolbox/cf/string.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/icons/icons.h"
-#include "toolbox/menus/menus.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <LaunchServices.h>
 #include "tests/support/temp_system_disk.h"
 #include "toolbox/cf/string.h"
 #include "toolbox/core/text.h"
-#include "toolbox/launch/launch.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <string>
 
+#include <Menus.h>
+#include <PascalStrings.h>
 #include "toolbox/cf/string.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/menus/menu_model.h"
-#include "toolbox/menus/menus.h"
 
 class MenuTest : public ::testing::Test {
  protected:

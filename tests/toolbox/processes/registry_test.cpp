@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <set>
 
+#include <Files.h>
+#include <FourCharCodes.h>
+#include <PascalStrings.h>
 #include "tests/support/child_process.h"
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/core/fourcc.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/files/files.h"
 #include "toolbox/processes/entry_file.h"
 #include "toolbox/processes/proc_stat.h"
 #include "toolbox/processes/processes.h"

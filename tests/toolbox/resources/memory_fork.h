@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolbox/core/errors.h"
+#include <MacErrors.h>
 #include "toolbox/resources/open_files.h"
 
 namespace tb::resources::test {

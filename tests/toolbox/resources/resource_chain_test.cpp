@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "tests/toolbox/resources/memory_fork.h"
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::resources {
 namespace {

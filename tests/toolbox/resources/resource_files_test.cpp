@@ -2,12 +2,12 @@
 // AppleDouble sidecar) and maps kept in a data fork.
 #include <gtest/gtest.h>
 
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "tests/support/temp_system_disk.h"
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/resources/resource_map.h"
 #include "toolbox/resources/resource_open.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::resources {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include <MacErrors.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/core/errors.h"
 
 namespace tb::resources {
 namespace {

@@ -5,14 +5,14 @@
 
 #include <map>
 
+#include <FourCharCodes.h>
+#include <PascalStrings.h>
+#include <Resources.h>
 #include "tests/support/temp_system_disk.h"
-#include "toolbox/core/fourcc.h"
 #include "toolbox/core/memory.h"
-#include "toolbox/core/pascal.h"
 #include "toolbox/core/text.h"
 #include "toolbox/resources/resource_map.h"
 #include "toolbox/resources/resource_open.h"
-#include "toolbox/resources/resources.h"
 
 namespace tb::resources {
 namespace {

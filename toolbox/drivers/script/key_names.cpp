@@ -1,4 +1,4 @@
-#include "toolbox/drivers/script/key_names.h"
+#include "toolbox/host/ScriptInput.h"
 
 #include "toolbox/events/events.h"
 

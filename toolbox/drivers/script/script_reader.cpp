@@ -1,4 +1,4 @@
-#include "toolbox/drivers/script/script_reader.h"
+#include "toolbox/host/ScriptInput.h"
 
 #include <charconv>
 

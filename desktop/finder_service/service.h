@@ -1,0 +1,41 @@
+// What the Finder service's pieces share: the callbacks, the journal, the items of a request.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <AppleEvents.h>
+#include <Files.h>
+#include <HostItems.h>
+#include <HostProcesses.h>
+#include "desktop/finder_service/finder.h"
+
+namespace desktop::finder {
+
+const Callbacks& CurrentCallbacks();
+// Through the host's launcher, or the real one.
+bool Launch(const LaunchRequest& request);
+// Adds a line to the journal (and its file).
+void Record(const std::string& line);
+
+struct Item {
+  FSSpec spec;
+  std::string path;  // Linux path
+};
+// The items of a parameter: one typeFSS descriptor or a list of them. Items that do not exist
+// are left out; the result is the first error met (noErr when every item was found).
+OSErr ItemsOf(const AppleEvent* event, AEKeyword key, std::vector<Item>* items);
+// The Linux path of an existing item.
+std::optional<std::string> PathOf(const FSSpec& spec);
+std::string FolderOf(const std::string& path);
+std::string LeafOf(const std::string& path);
+
+// Request handlers.
+OSErr HandleOpen(const AppleEvent* event, AppleEvent* reply, SRefCon);
+
+// The URL an internet-location file points to: a 'url ' resource 256 in a file of type
+// 'ilht' or 'LINK', or the URL of a ".webloc" or ".url" file.
+std::optional<std::string> InternetLocationURL(const Item& item);
+
+}  // namespace desktop::finder

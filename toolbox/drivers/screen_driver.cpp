@@ -1,0 +1,32 @@
+#include "toolbox/host/ScreenDriver.h"
+
+#include "toolbox/host/DriverInput.h"
+
+namespace tb::drivers {
+namespace {
+ScreenDriver* gDriver = nullptr;
+}  // namespace
+
+void SetScreenDriver(ScreenDriver* driver) {
+  gDriver = driver;
+  if (driver) {
+    tb::events::SetIdleWait(
+        [driver](EventTimeout maxSeconds) { driver->WaitForInput(maxSeconds); });
+  } else {
+    tb::events::SetIdleWait(nullptr);
+  }
+}
+
+ScreenDriver* CurrentScreenDriver() {
+  return gDriver;
+}
+
+void ReportMenuOpened(MenuRef menu) {
+  if (gDriver) gDriver->MenuOpened(menu);
+}
+
+void ReportMenuClosed(MenuRef menu) {
+  if (gDriver) gDriver->MenuClosed(menu);
+}
+
+}  // namespace tb::drivers

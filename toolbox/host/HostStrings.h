@@ -1,0 +1,37 @@
+// For the programs that host the toolbox, written in C++: converting between Core Foundation
+// objects and the standard library's strings, paths and bytes.
+#pragma once
+
+#include <CFString.h>
+#include <CFURL.h>
+#include <CFUUID.h>
+#include <MacMemory.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+// The string's text as UTF-8 (empty for a null reference).
+std::string Utf8FromCFString(CFStringRef string);
+// A new string (caller releases) with the UTF-8 text; invalid sequences become U+FFFD.
+CFStringRef CFStringFromUtf8(std::string_view utf8);
+// The string's UTF-16 text (empty for a null reference); valid while the string lives and is
+// not changed.
+std::u16string_view CFStringView(CFStringRef string);
+// A new string (caller releases) holding these UTF-16 units.
+CFStringRef CFStringFromUtf16(std::u16string_view utf16);
+
+// The URL's absolute path (empty for a null reference).
+std::filesystem::path URLPath(CFURLRef url);
+// A new file URL (caller releases) for a Linux path.
+CFURLRef CFURLFromPath(const std::filesystem::path& path, bool isDirectory);
+
+// The bytes of a UUID string, or false when the text is malformed.
+bool ParseUUID(std::string_view text, CFUUIDBytes* out);
+
+// A handle holding a copy of the bytes, or nullptr when memory runs out.
+Handle NewHandleWith(const void* bytes, Size size);
+
+}  // namespace tb
