@@ -69,12 +69,15 @@ ChoiceResult MenuTracking::Choose(std::span<const MenuItemIndex> path, UInt32 mo
   ChoiceResult result;
   result.path = Point(path);
   if (result.path.error != PathError::none) return result;
-  if (result.path.submenu) {
+  MenuRef menu = result.path.menu;
+  MenuItemIndex item = result.path.item;
+  // An item with a submenu opens it, unless its owner made the item itself choosable too.
+  MenuItemAttributes attributes = 0;
+  GetMenuItemAttributes(menu, item, &attributes);
+  if (result.path.submenu && !(attributes & kMenuItemAttrSubmenuParentChoosable)) {
     result.path.error = PathError::hasSubmenu;
     return result;
   }
-  MenuRef menu = result.path.menu;
-  MenuItemIndex item = result.path.item;
   CFStringRef text = nullptr;
   CopyMenuItemTextAsCFString(menu, item, &text);
   result.itemText = tb::Utf8FromCFString(text);

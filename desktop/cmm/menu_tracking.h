@@ -24,7 +24,7 @@ enum class PathError {
   outOfRange,  // the index names no item of its menu
   disabled,    // a disabled item or a separator cannot be pointed at or chosen
   noSubmenu,   // a step before the last names an item without a submenu
-  hasSubmenu,  // an item with a submenu opens it; it cannot be chosen
+  hasSubmenu,  // an item with a submenu opens it; it cannot be chosen unless parent-choosable
 };
 
 // Where a path led: the last item pointed at, and the submenu it opened (or nullptr). On an

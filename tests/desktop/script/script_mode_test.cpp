@@ -129,6 +129,20 @@ TEST_F(ScriptMode, ChoosingAFileOpensItAndRecordsItAsRecent) {
   EXPECT_THAT(run.output, HasSubstr("journal:\n  open " + path + "\n"));
 }
 
+// A folder item opens its listing when pointed at, and, as its parent is choosable, opens the
+// folder itself when chosen.
+TEST_F(ScriptMode, ChoosingAFolderItemOpensTheFolder) {
+  Played top = Play("click " + work_.string() + "\npoint 1\n");
+  int notes = IndexOf(top.output, "\"Notes\"", 1);
+  ASSERT_GT(notes, 0) << top.output;
+
+  Played run = Play(Click() + "choose 1 " + std::to_string(notes) + "\n");
+  EXPECT_EQ(run.status, 0);
+  std::string path = (work_ / "Notes").string();
+  EXPECT_THAT(run.output,
+              HasSubstr("chose \"Notes\"  ['OfD%']: handled\nfinder: open " + path + "\n"));
+}
+
 TEST_F(ScriptMode, CapsLockAloneForcesTheItemWhenBothSectionsAreOff) {
   WritePrefs({0x3F, 0x00, 0x00, 0x00});
   Played run = Play(Click() + "keys caps\n" + Click() + "keys caps+control\n" + Click());
