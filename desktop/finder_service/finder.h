@@ -14,12 +14,14 @@
 
 namespace desktop::finder {
 
-// Something to start: `program` with `arguments` (an application, given the documents), or,
-// with no program, `uri` with the user's default application for it.
+// Something to start: `program` with `arguments` (an application bundle's executable, given
+// the documents), or the application a freedesktop `desktopEntry` launcher names, given the
+// documents in `arguments`, or, with neither, `uri` with the user's default application for it.
 struct LaunchRequest {
   std::string program;
   std::vector<std::string> arguments;
   std::string uri;
+  std::string desktopEntry;
 };
 // Starts what was asked, detached; false when it could not be started.
 using Launcher = std::function<bool(const LaunchRequest&)>;

@@ -1,5 +1,6 @@
 // Starting applications and default applications, unless the host supplies its own launcher.
 #include <fcntl.h>
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,6 +59,21 @@ bool OpenDefault(const std::string& uri) {
   return ok;
 }
 
+// A freedesktop launcher: the application it names, given the documents as files.
+bool LaunchDesktopEntry(const LaunchRequest& request) {
+  GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(request.desktopEntry.c_str());
+  if (!app) return false;
+  GList* files = nullptr;
+  for (const auto& a : request.arguments)
+    files = g_list_append(files, g_file_new_for_path(a.c_str()));
+  GError* error = nullptr;
+  bool ok = g_app_info_launch(G_APP_INFO(app), files, nullptr, &error);
+  if (error) g_error_free(error);
+  g_list_free_full(files, g_object_unref);
+  g_object_unref(app);
+  return ok;
+}
+
 }  // namespace
 
 void SetCallbacks(Callbacks callbacks) {
@@ -71,6 +87,7 @@ const Callbacks& CurrentCallbacks() {
 bool Launch(const LaunchRequest& request) {
   if (Stored().launcher) return Stored().launcher(request);
   if (!request.program.empty()) return Spawn(request);
+  if (!request.desktopEntry.empty()) return LaunchDesktopEntry(request);
   return !request.uri.empty() && OpenDefault(request.uri);
 }
 

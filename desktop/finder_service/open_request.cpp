@@ -69,22 +69,30 @@ bool IsApplicationPackage(const Item& item) {
   return (info.flags & kLSItemInfoIsApplication) && (info.flags & kLSItemInfoIsContainer);
 }
 
-// The program an application item runs: a bundle's executable, or the file itself.
-std::optional<std::string> ProgramOf(const Item& app) {
+bool IsDesktopEntry(const Item& item) {
+  struct stat st;
+  return item.path.ends_with(".desktop") && stat(item.path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode);
+}
+
+// How an application item starts: a bundle's executable, or a desktop-entry launcher. Nothing
+// else is started, however executable: a script or a program opens as a document, so that
+// choosing an item never runs what the user did not install as an application.
+std::optional<LaunchRequest> LaunchOf(const Item& app, std::vector<std::string> documents) {
   if (IsApplicationPackage(app)) {
     auto name = BundleExecutableName(app.path);
     if (!name) return std::nullopt;
     std::string program = app.path + "/Contents/MacOS/" + *name;
     if (!IsRunnableFile(program)) return std::nullopt;
-    return program;
+    return LaunchRequest{program, std::move(documents), {}, {}};
   }
-  if (IsRunnableFile(app.path)) return app.path;
+  if (IsDesktopEntry(app)) return LaunchRequest{{}, std::move(documents), {}, app.path};
   return std::nullopt;
 }
 
 OSErr OpenItem(const Item& item) {
-  if (auto program = ProgramOf(item)) {
-    if (!Launch({*program, {}, {}})) return fnfErr;
+  if (auto launch = LaunchOf(item, {})) {
+    if (!Launch(*launch)) return fnfErr;
     Record("launch " + item.path);
     return noErr;
   }
@@ -96,11 +104,13 @@ OSErr OpenItem(const Item& item) {
     return noErr;
   }
   if (auto url = InternetLocationURL(item)) {
-    if (!Launch({{}, {}, *url})) return errAEEventNotHandled;
+    if (!Launch({{}, {}, *url, {}})) return errAEEventNotHandled;
     Record("open " + *url);
     return noErr;
   }
-  if (!Launch({{}, {}, "file://" + tb::files::EscapedPath(item.path)})) return errAEEventNotHandled;
+  if (!Launch({{}, {}, "file://" + tb::files::EscapedPath(item.path), {}})) {
+    return errAEEventNotHandled;
+  }
   Record("open " + item.path);
   return noErr;
 }
@@ -116,10 +126,10 @@ OSErr HandleOpen(const AppleEvent* event, AppleEvent*, SRefCon) {
   if (AESizeOfParam(event, keyAEUsing, &type, &size) == noErr) {
     OSErr appErr = ItemsOf(event, keyAEUsing, &apps);
     if (apps.size() != 1) return appErr != noErr ? appErr : OSErr{paramErr};
-    auto program = ProgramOf(apps.front());
-    if (!program) return errAEEventNotHandled;
     for (const Item& item : items) {
-      if (Launch({*program, {item.path}, {}})) {
+      auto launch = LaunchOf(apps.front(), {item.path});
+      if (!launch) return errAEEventNotHandled;
+      if (Launch(*launch)) {
         Record("launch " + apps.front().path + " " + item.path);
       } else if (err == noErr) {
         err = errAEEventNotHandled;

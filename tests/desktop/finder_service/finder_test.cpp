@@ -75,7 +75,9 @@ class FinderService : public tb::test::TempSystemDisk {
                          const std::string& i) { seen_.push_back("update " + f + " " + i); },
         .launcher =
             [this](const LaunchRequest& r) {
-              std::string line = "run " + (r.program.empty() ? r.uri : r.program);
+              std::string line = "run " + (!r.program.empty()        ? r.program
+                                           : !r.desktopEntry.empty() ? "entry " + r.desktopEntry
+                                                                     : r.uri);
               for (const auto& a : r.arguments) line += " " + a;
               seen_.push_back(line);
               return true;
@@ -149,8 +151,15 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
   fs::create_directories(folder);
   fs::path doc = File("My Doc.txt");
   fs::path app = AppBundle("Editor.app");
+  // Programs that are no applications open as documents, however executable they are.
   fs::path script = File("tool.sh", "#!/bin/sh\nexit 0\n");
   fs::permissions(script, fs::perms::owner_all);
+  fs::path elf = File("tool",
+                      "\x7F"
+                      "ELF\x02\x01\x01");
+  fs::permissions(elf, fs::perms::owner_all);
+  fs::path entry =
+      File("Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %F\n");
   fs::path shortcut = File("Site.url", "[InternetShortcut]\r\nURL=https://example.com/u\r\n");
   fs::path webloc = File("Site.webloc",
                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>URL</key>"
@@ -173,6 +182,7 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
     fs::path usingApp;
     std::vector<std::string> seen;
     std::vector<std::string> journal;
+    OSErr result = noErr;
   };
   const std::string escapedDoc = "file://" + (work_ / "My%20Doc.txt").string();
   const std::string tool = (app / "Contents/MacOS/Tool").string();
@@ -185,7 +195,19 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
        {"run " + tool + " " + doc.string()},
        {"launch " + app.string() + " " + doc.string()}},
       {"application bundle", {app}, {}, {"run " + tool}, {"launch " + app.string()}},
-      {"linux program", {script}, {}, {"run " + script.string()}, {"launch " + script.string()}},
+      {"shell script",
+       {script},
+       {},
+       {"run file://" + script.string()},
+       {"open " + script.string()}},
+      {"linux program", {elf}, {}, {"run file://" + elf.string()}, {"open " + elf.string()}},
+      {"desktop entry", {entry}, {}, {"run entry " + entry.string()}, {"launch " + entry.string()}},
+      {"document with a desktop entry",
+       {doc},
+       entry,
+       {"run entry " + entry.string() + " " + doc.string()},
+       {"launch " + entry.string() + " " + doc.string()}},
+      {"document with a linux program", {doc}, script, {}, {}, errAEEventNotHandled},
       {"url file", {shortcut}, {}, {"run https://example.com/u"}, {"open https://example.com/u"}},
       {"webloc", {webloc}, {}, {"run https://example.com/w"}, {"open https://example.com/w"}},
       {"classic link",
@@ -205,7 +227,7 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
     desktop::finder::ClearJournal();
     EXPECT_EQ(Request(kCoreEventClass, kAEOpenDocuments, c.items, c.items.size() > 1,
                       c.usingApp.empty() ? 0 : keyAEUsing, c.usingApp),
-              noErr);
+              c.result);
     EXPECT_EQ(seen_, c.seen);
     EXPECT_EQ(desktop::finder::Journal(), c.journal);
   }
