@@ -2,7 +2,7 @@
 
 #include "plugin/menu/catalog_records.h"
 #include "plugin/menu/file_item.h"
-#include "plugin/menu/root_menu.h"
+#include "plugin/menu/localized_items.h"
 #include "plugin/prefs/preferences.h"
 #include "toolbox/aliases/aliases.h"
 #include "toolbox/cf/string.h"
