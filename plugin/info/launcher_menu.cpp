@@ -12,7 +12,7 @@
 #include "plugin/info/launch_items.h"
 #include "plugin/menu/catalog_records.h"
 #include "plugin/menu/file_item.h"
-#include "plugin/menu/root_menu.h"
+#include "plugin/menu/localized_items.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
 
@@ -26,29 +26,6 @@ constexpr SInt16 kDeveloperIconID = 141;
 
 bool ShowIcons() {
   return gPrefs[kPrefsMenuByte] & kPrefShowIcons;
-}
-
-CFStringRef CopyLocalized(CFStringRef key) {
-  return CFBundleCopyLocalizedString(gPluginBundle, key, key, CFSTR("Localizable"));
-}
-
-// The new item's index, or 0 when the menu took nothing.
-MenuItemIndex AppendLocalized(MenuRef menu, CFStringRef key) {
-  ScopedCF<CFStringRef> text(CopyLocalized(key));
-  MenuItemIndex index = 0;
-  if (AppendMenuItemTextWithCFString(menu, text.get(), 0, 0, &index) != noErr) return 0;
-  return index;
-}
-
-void AppendHeader(MenuRef menu, CFStringRef key) {
-  if (MenuItemIndex index = AppendLocalized(menu, key)) {
-    DisableMenuItem(menu, index);
-    SetItemStyle(menu, index, kItemStyleBold);
-  }
-}
-
-void AppendSeparator(MenuRef menu) {
-  AppendMenu(menu, tb::PStr("-"));
 }
 
 // An enabled, indented message, with the caution icon when icons are shown.
@@ -117,14 +94,14 @@ void AppendLaunchItems(MenuRef menu) {
     return;
   }
 
-  AppendSeparator(menu);
-  AppendHeader(menu, CFSTR("message21"));
+  AppendSeparatorItem(menu);
+  AppendHeaderItem(menu, CFSTR("message21"));
   bool appended = false;
   for (SInt16 i = 0; i < count; ++i) {
     AliasHandle alias = nullptr;
     if (ReadLaunchItem(file, &alias) != noErr) break;  // damaged from here on: the rest is left
     if (!alias) {
-      AppendSeparator(menu);
+      AppendSeparatorItem(menu);
       appended = true;
       continue;
     }
@@ -152,13 +129,9 @@ bool FindSubfolder(SInt16 vRefNum, SInt32 parentID, ConstStr255Param name, FSSpe
 bool AppendApplicationFolder(MenuRef menu, const FSSpec* folder, CFStringRef key, SInt16 iconID) {
   if (!AddLauncherItem(menu, folder, false, true, nullptr)) return false;
   const MenuItemIndex index = CountMenuItems(menu);
-  ScopedCF<CFStringRef> text(CopyLocalized(key));
+  ScopedCF<CFStringRef> text(CopyLocalizedText(key));
   SetMenuItemTextWithCFString(menu, index, text.get());
-  if (ShowIcons()) {
-    IconRef icon = nullptr;
-    RegisterBundleIcon(iconID, kIconTypeLauncher, &icon);
-    if (icon) SetIcon(menu, index, icon);
-  }
+  if (ShowIcons()) SetBundleIconItem(menu, index, iconID, kIconTypeLauncher);
   return true;
 }
 
@@ -230,15 +203,15 @@ void BuildLauncherMenu(MenuRef* menu) {
   MenuRef popUp = *menu;
   if (UInt16 count = CountMenuItems(popUp)) DeleteMenuItems(popUp, 1, count);
 
-  if (MenuItemIndex title = AppendLocalized(popUp, CFSTR("message19"))) {
+  if (MenuItemIndex title = AppendLocalizedItem(popUp, CFSTR("message19"), 0)) {
     SetItemStyle(popUp, title, kItemStyleBoldItalic);
   }
-  AppendSeparator(popUp);
-  AppendHeader(popUp, CFSTR("message20"));
+  AppendSeparatorItem(popUp);
+  AppendHeaderItem(popUp, CFSTR("message20"));
   AppendRunningApplications(popUp);
   AppendLaunchItems(popUp);
-  AppendSeparator(popUp);
-  AppendHeader(popUp, CFSTR("message22"));
+  AppendSeparatorItem(popUp);
+  AppendHeaderItem(popUp, CFSTR("message22"));
   if (!AppendApplicationFolders(popUp)) AppendMessage(popUp, CFSTR("message26"));
 }
 

@@ -5,7 +5,7 @@
 #include <MacErrors.h>
 #include "plugin/menu/catalog_records.h"
 #include "plugin/menu/file_item.h"
-#include "plugin/menu/root_menu.h"
+#include "plugin/menu/localized_items.h"
 #include "plugin/prefs/preferences.h"
 
 void BuildFolderMenu(const FSSpec* folder, MenuRef menu, MenuItemIndex firstIndex, Boolean indent) {

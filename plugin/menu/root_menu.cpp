@@ -5,11 +5,10 @@
 #include <MacErrors.h>
 #include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
-#include "plugin/entry/scoped_cf.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/folder_menu.h"
+#include "plugin/menu/localized_items.h"
 #include "plugin/menu/menu_pool.h"
-#include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
 
 namespace {
@@ -22,50 +21,7 @@ constexpr CFIndex kRecentBufferSize = 32;
 constexpr SInt16 kPrefsIconID = 129;
 constexpr SInt16 kRecentIconID = 131;
 
-CFStringRef CopyLocalized(CFStringRef key) {
-  return CFBundleCopyLocalizedString(gPluginBundle, key, key, CFSTR("Localizable"));
-}
-
-void AppendLocalized(MenuRef menu, CFStringRef key, MenuCommand command) {
-  ScopedCF<CFStringRef> text(CopyLocalized(key));
-  AppendMenuItemTextWithCFString(menu, text.get(), 0, command, nullptr);
-}
-
-void AppendHeader(MenuRef menu, MenuItemIndex index, CFStringRef key) {
-  AppendLocalized(menu, key, 0);
-  DisableMenuItem(menu, index);
-  SetItemStyle(menu, index, kItemStyleBold);
-}
-
-void SetBundleIcon(MenuRef menu, MenuItemIndex index, SInt16 resourceID, OSType iconType) {
-  IconRef icon = nullptr;
-  RegisterBundleIcon(resourceID, iconType, &icon);
-  if (!icon) return;
-  SetMenuItemIconHandle(menu, index, kMenuIconRefType, reinterpret_cast<Handle>(icon));
-  ReleaseIconRef(icon);
-}
-
-void AppendSeparator(MenuRef menu) {
-  AppendMenu(menu, tb::PStr("-"));
-}
-
 }  // namespace
-
-void AppendMessageItem(MenuRef menu, MenuItemIndex index, CFStringRef key, Boolean showHeaders) {
-  AppendLocalized(menu, key, 0);
-  if (!showHeaders) {
-    DisableMenuItem(menu, index);
-    return;
-  }
-  if (gPrefs[kPrefsMenuByte] & kPrefShowIcons) {
-    IconRef caution = nullptr;
-    if (GetIconRef(kOnSystemDisk, kSystemIconsCreator, kAlertCautionIcon, &caution) == noErr) {
-      SetMenuItemIconHandle(menu, index, kMenuIconRefType, reinterpret_cast<Handle>(caution));
-      ReleaseIconRef(caution);
-    }
-  }
-  SetMenuItemIndent(menu, index, 1);
-}
 
 void BuildRootMenu(MenuRef menu, const AEDesc* context) {
   if (UInt16 count = CountMenuItems(menu)) DeleteMenuItems(menu, 1, count);
@@ -81,33 +37,33 @@ void BuildRootMenu(MenuRef menu, const AEDesc* context) {
 
   if (showCommands) {
     if (showHeaders) {
-      AppendHeader(menu, next, CFSTR("message01"));
+      AppendHeaderItem(menu, CFSTR("message01"));
       next = 2;
     }
-    AppendLocalized(menu, CFSTR("message07"), kCommandShowPrefs);
-    if (showIcons) SetBundleIcon(menu, next, kPrefsIconID, kIconTypePrefs);
+    AppendLocalizedItem(menu, CFSTR("message07"), kCommandShowPrefs);
+    if (showIcons) SetBundleIconItem(menu, next, kPrefsIconID, kIconTypePrefs);
     SetMenuItemIndent(menu, next, indent);
     ++next;
   }
   if (!showContents) return;
 
   if (next > 1) {
-    AppendSeparator(menu);
+    AppendSeparatorItem(menu);
     ++next;
   }
   if (showHeaders) {
-    AppendHeader(menu, next, CFSTR("message02"));
+    AppendHeaderItem(menu, CFSTR("message02"));
     ++next;
   }
   if (!(gPrefs[kPrefsStyleByte] & kPrefHideRecentItems)) {
     LoadTaggedTitle(gPluginBundle, CFSTR("message10"), kRecentBufferSize, kRecentFallback,
                     gRecentTitle);
     AppendMenuItemText(menu, gRecentTitle);
-    if (showIcons) SetBundleIcon(menu, next, kRecentIconID, kIconTypeRecent);
+    if (showIcons) SetBundleIconItem(menu, next, kRecentIconID, kIconTypeRecent);
     SetMenuItemIndent(menu, next, indent);
     SetMenuItemHierarchicalMenu(menu, next, gMenuPool[kPoolPlaceholder]);
     ChangeMenuItemAttributes(menu, next, kMenuItemAttrSubmenuParentChoosable, 0);
-    AppendSeparator(menu);
+    AppendSeparatorItem(menu);
     next += 2;
   }
 

@@ -9,7 +9,3 @@
 enum : OSType { kIconTypeRecent = 'OfRE', kIconTypePrefs = 'OfPF' };
 
 void BuildRootMenu(MenuRef menu, const AEDesc* context);
-
-// Appends the localized text of `key` as a message: with headers shown an enabled, indented
-// item with the caution icon (when icons are on), else a disabled plain item.
-void AppendMessageItem(MenuRef menu, MenuItemIndex index, CFStringRef key, Boolean showHeaders);

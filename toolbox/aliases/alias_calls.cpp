@@ -5,6 +5,7 @@
 #include "toolbox/aliases/alias_record.h"
 #include "toolbox/aliases/alias_target.h"
 #include "toolbox/aliases/resolve.h"
+#include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/files/guard.h"
 
@@ -168,42 +169,44 @@ OSErr UpdateAlias(const FSSpec* fromFile, const FSSpec* target, AliasHandle alia
 OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString) {
   if (!theString) return paramErr;
   theString[0] = 0;
-  AliasData record;
-  if (OSErr err = ReadAliasHandle(alias, &record); err != noErr) return err;
-  switch (index) {
-    case asiZoneName:
-    case asiServerName:
-      return noErr;  // local volumes only
-    case asiVolumeName:
-      tb::SetPascal(theString, 28, record.volumeName);
+  return tb::Guarded([&]() -> OSErr {
+    AliasData record;
+    if (OSErr err = ReadAliasHandle(alias, &record); err != noErr) return err;
+    switch (index) {
+      case asiZoneName:
+      case asiServerName:
+        return noErr;  // local volumes only
+      case asiVolumeName:
+        tb::SetPascal(theString, 28, record.volumeName);
+        return noErr;
+      case asiAliasName:
+        tb::SetPascal(theString, 64, record.name);
+        return noErr;
+      default:
+        break;
+    }
+    if (index < asiZoneName) return paramErr;
+    // Folder names: the parent's is kept on its own; the others come from the toolbox path
+    // "Volume:outer:...:parent:name".
+    if (index == asiParentName && record.parentName) {
+      tb::SetPascal(theString, 64, *record.parentName);
       return noErr;
-    case asiAliasName:
-      tb::SetPascal(theString, 64, record.name);
-      return noErr;
-    default:
-      break;
-  }
-  if (index < asiZoneName) return paramErr;
-  // Folder names: the parent's is kept on its own; the others come from the toolbox path
-  // "Volume:outer:...:parent:name".
-  if (index == asiParentName && record.parentName) {
-    tb::SetPascal(theString, 64, *record.parentName);
+    }
+    if (!record.absolutePath) return noErr;
+    std::vector<std::string_view> parts;
+    std::string_view path = *record.absolutePath;
+    while (!path.empty()) {
+      auto colon = path.find(':');
+      parts.push_back(path.substr(0, colon));
+      if (colon == std::string_view::npos) break;
+      path.remove_prefix(colon + 1);
+    }
+    // parts: volume, folders..., name. Index 1 is the folder holding the item.
+    if (static_cast<size_t>(index) + 1 < parts.size()) {
+      tb::SetPascal(theString, 64, parts[parts.size() - 1 - static_cast<size_t>(index)]);
+    }
     return noErr;
-  }
-  if (!record.absolutePath) return noErr;
-  std::vector<std::string_view> parts;
-  std::string_view path = *record.absolutePath;
-  while (!path.empty()) {
-    auto colon = path.find(':');
-    parts.push_back(path.substr(0, colon));
-    if (colon == std::string_view::npos) break;
-    path.remove_prefix(colon + 1);
-  }
-  // parts: volume, folders..., name. Index 1 is the folder holding the item.
-  if (static_cast<size_t>(index) + 1 < parts.size()) {
-    tb::SetPascal(theString, 64, parts[parts.size() - 1 - static_cast<size_t>(index)]);
-  }
-  return noErr;
+  });
 }
 
 OSType GetAliasUserType(AliasHandle alias) {

@@ -5,6 +5,7 @@
 
 #include "toolbox/aliases/alias_file.h"
 #include "toolbox/aliases/alias_record.h"
+#include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/files/catalog.h"
 #include "toolbox/files/guard.h"
@@ -118,25 +119,27 @@ OSErr ResolveAliasFileWithMountFlags(FSSpec* theSpec, Boolean resolveAliasChains
   // resolved is aliased, and no folder.
   *targetIsFolder = false;
   *wasAliased = false;
-  FSSpec current = *theSpec;
-  bool aliased = false;
-  Item item;
-  for (int steps = 0;; ++steps) {
-    if (OSErr err = Classify(current, &item); err != noErr) return err;
-    if (steps == 0) *wasAliased = item.kind != Kind::plain;
-    if (item.kind == Kind::plain || (aliased && !resolveAliasChains)) break;
-    if (steps == kChainLimit) return fnfErr;  // a loop, or a chain too long to be meant
-    FSSpec next{};
-    OSErr err =
-        item.kind == Kind::symlink ? FollowLink(item.path, &next) : FollowAliasFile(current, &next);
-    if (err != noErr) return err;
-    current = next;
-    aliased = true;
-  }
-  *theSpec = current;
-  *targetIsFolder = item.isFolder;
-  *wasAliased = aliased;
-  return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    FSSpec current = *theSpec;
+    bool aliased = false;
+    Item item;
+    for (int steps = 0;; ++steps) {
+      if (OSErr err = Classify(current, &item); err != noErr) return err;
+      if (steps == 0) *wasAliased = item.kind != Kind::plain;
+      if (item.kind == Kind::plain || (aliased && !resolveAliasChains)) break;
+      if (steps == kChainLimit) return fnfErr;  // a loop, or a chain too long to be meant
+      FSSpec next{};
+      OSErr err = item.kind == Kind::symlink ? FollowLink(item.path, &next)
+                                             : FollowAliasFile(current, &next);
+      if (err != noErr) return err;
+      current = next;
+      aliased = true;
+    }
+    *theSpec = current;
+    *targetIsFolder = item.isFolder;
+    *wasAliased = aliased;
+    return noErr;
+  });
 }
 
 OSErr ResolveAliasFile(FSSpec* theSpec, Boolean resolveAliasChains, Boolean* targetIsFolder,

@@ -110,11 +110,9 @@ Size AEGetDescDataSize(const AEDesc* theAEDesc) {
   if (!IsContainer(theAEDesc->descriptorType)) {
     return static_cast<Size>(theAEDesc->dataHandle->bytes.size());
   }
-  try {
+  return tb::GuardedOr<Size>(0, [&] {
     return static_cast<Size>(BytesOf(theAEDesc->descriptorType, theAEDesc->dataHandle).size());
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  });
 }
 
 OSErr AEGetDescData(const AEDesc* theAEDesc, void* dataPtr, Size maximumSize) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "toolbox/appleevents/send_receive.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ OSErr AEInstallEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID
                             AEEventHandlerUPP handler, SRefCon handlerRefcon,
                             Boolean isSysHandler) {
   if (!handler) return paramErr;
-  try {
+  OSErr err = tb::Guarded([&]() -> OSErr {
     TableOf(isSysHandler)[{theAEEventClass, theAEEventID}] = {handler, handlerRefcon};
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
+    return noErr;
+  });
+  if (err != noErr) return err;
   // Handlers are useless without a way in; a process that cannot listen still handles the
   // events it sends itself.
   tb::ae::StartListening();

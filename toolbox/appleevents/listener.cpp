@@ -16,6 +16,7 @@
 
 #include "toolbox/appleevents/channel.h"
 #include "toolbox/appleevents/frames.h"
+#include "toolbox/appleevents/reply.h"
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/events/event_loop.h"
@@ -123,15 +124,7 @@ bool WantsReply(const AppleEvent& event) {
 void Handle(AppleEvent* event, int replyFd) {
   AppleEvent reply{typeNull, nullptr};
   bool wantsReply = replyFd >= 0 && WantsReply(*event);
-  if (wantsReply) {
-    SInt16 returnID = 0;
-    SInt32 transaction = 0;
-    AEGetAttributePtr(event, keyReturnIDAttr, typeShortInteger, nullptr, &returnID, sizeof returnID,
-                      nullptr);
-    AEGetAttributePtr(event, keyTransactionIDAttr, typeSInt32, nullptr, &transaction,
-                      sizeof transaction, nullptr);
-    AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, returnID, transaction, &reply);
-  }
+  if (wantsReply) CreateReply(event, &reply);
   DispatchAppleEvent(event, wantsReply ? &reply : nullptr);
   if (wantsReply) {
     std::vector<uint8_t> message = EncodeMessage(reply);

@@ -5,6 +5,7 @@
 
 #include "toolbox/appleevents/channel.h"
 #include "toolbox/appleevents/frames.h"
+#include "toolbox/appleevents/reply.h"
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/appleevents/storage.h"
@@ -83,16 +84,6 @@ Clock::time_point DeadlineOf(SInt32 ticks) {
   return Clock::now() + std::chrono::milliseconds(int64_t{ticks} * 1000 / kTicksPerSecond);
 }
 
-OSErr MakeReply(const AppleEvent* event, AppleEvent* reply) {
-  SInt16 returnID = 0;
-  SInt32 transaction = 0;
-  AEGetAttributePtr(event, keyReturnIDAttr, typeShortInteger, nullptr, &returnID, sizeof returnID,
-                    nullptr);
-  AEGetAttributePtr(event, keyTransactionIDAttr, typeSInt32, nullptr, &transaction,
-                    sizeof transaction, nullptr);
-  return AECreateAppleEvent(kCoreEventClass, kAEAnswer, nullptr, returnID, transaction, reply);
-}
-
 // An event to this process: handled now when the caller waits for the answer, else queued for
 // the loop's next turn.
 OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, bool waitReply) {
@@ -107,7 +98,7 @@ OSErr SendToSelf(const AppleEvent* event, AppleEvent* reply, bool waitReply) {
     PostOwnEvent(&copy);
     return noErr;
   }
-  err = MakeReply(event, reply);
+  err = CreateReply(event, reply);
   if (err == noErr) DispatchAppleEvent(&copy, reply);
   AEDisposeDesc(&copy);
   return err;

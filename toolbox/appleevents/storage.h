@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolbox/appleevents/descriptors.h"
+#include "toolbox/core/guard.h"
 
 namespace tb::ae {
 
@@ -61,14 +62,7 @@ std::vector<uint8_t> BytesOf(DescType type, const OpaqueAEDataStorage* data);
 OSErr Coerce(DescType type, const OpaqueAEDataStorage* data, DescType desiredType, Value* out);
 std::unique_ptr<OpaqueAEDataStorage> CloneStorage(const OpaqueAEDataStorage* data);
 
-// Runs a toolbox call body, turning an out-of-memory into memFullErr.
-template <typename F>
-OSErr Guarded(F&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return memFullErr;
-  }
-}
+// Every call body that allocates runs under the toolbox's guard.
+using tb::Guarded;
 
 }  // namespace tb::ae

@@ -1,8 +1,10 @@
 #include <CFArray.h>
 
+#include <memory>
 #include <vector>
 
 #include "toolbox/cf/object.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -63,11 +65,14 @@ __CFArray* AsMutable(CFMutableArrayRef a) {
   return array && array->isMutable ? const_cast<__CFArray*>(array) : nullptr;
 }
 
+// Null when memory runs out; nothing is retained then.
 __CFArray* Copy(const __CFArray& from, bool isMutable) {
-  auto* array = new __CFArray(&from.callBacks, isMutable);
-  array->values.reserve(from.values.size());
-  for (const void* v : from.values) array->values.push_back(array->keep(v));
-  return array;
+  return tb::GuardedOr<__CFArray*>(nullptr, [&] {
+    auto array = std::make_unique<__CFArray>(&from.callBacks, isMutable);
+    array->values.reserve(from.values.size());
+    for (const void* v : from.values) array->values.push_back(array->keep(v));
+    return array.release();
+  });
 }
 
 bool ValidRange(const __CFArray& a, CFRange r) {
@@ -84,10 +89,12 @@ CFTypeID CFArrayGetTypeID(void) {
 CFArrayRef CFArrayCreate(CFAllocatorRef, const void** values, CFIndex numValues,
                          const CFArrayCallBacks* callBacks) {
   if (numValues < 0 || (!values && numValues > 0)) return nullptr;
-  auto* array = new __CFArray(callBacks, false);
-  array->values.reserve(static_cast<size_t>(numValues));
-  for (CFIndex i = 0; i < numValues; ++i) array->values.push_back(array->keep(values[i]));
-  return array;
+  return tb::GuardedOr<CFArrayRef>(nullptr, [&] {
+    auto array = std::make_unique<__CFArray>(callBacks, false);
+    array->values.reserve(static_cast<size_t>(numValues));
+    for (CFIndex i = 0; i < numValues; ++i) array->values.push_back(array->keep(values[i]));
+    return array.release();
+  });
 }
 
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef, CFArrayRef theArray) {
@@ -96,7 +103,7 @@ CFArrayRef CFArrayCreateCopy(CFAllocatorRef, CFArrayRef theArray) {
 }
 
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef, CFIndex, const CFArrayCallBacks* callBacks) {
-  return new __CFArray(callBacks, true);
+  return tb::GuardedOr<CFMutableArrayRef>(nullptr, [&] { return new __CFArray(callBacks, true); });
 }
 
 CFMutableArrayRef CFArrayCreateMutableCopy(CFAllocatorRef, CFIndex, CFArrayRef theArray) {
@@ -129,13 +136,22 @@ Boolean CFArrayContainsValue(CFArrayRef theArray, CFRange range, const void* val
 }
 
 void CFArrayAppendValue(CFMutableArrayRef theArray, const void* value) {
-  if (__CFArray* a = AsMutable(theArray)) a->values.push_back(a->keep(value));
+  __CFArray* a = AsMutable(theArray);
+  if (!a) return;
+  // Stored first and retained after, so that a failed growth leaves the value unretained.
+  tb::GuardedVoid([&] {
+    a->values.push_back(value);
+    a->values.back() = a->keep(value);
+  });
 }
 
 void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void* value) {
   __CFArray* a = AsMutable(theArray);
   if (!a || idx < 0 || static_cast<size_t>(idx) > a->values.size()) return;
-  a->values.insert(a->values.begin() + idx, a->keep(value));
+  tb::GuardedVoid([&] {
+    auto at = a->values.insert(a->values.begin() + idx, value);
+    *at = a->keep(value);
+  });
 }
 
 void CFArrayRemoveValueAtIndex(CFMutableArrayRef theArray, CFIndex idx) {

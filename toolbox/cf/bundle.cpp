@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "toolbox/cf/bundle_object.h"
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/url.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -95,32 +97,36 @@ CFTypeID CFBundleGetTypeID(void) {
 }
 
 CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
-  std::filesystem::path path = tb::URLPath(bundleURL);
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_directory(path, ec)) return nullptr;
-  path = std::filesystem::weakly_canonical(path, ec);
-  if (ec) return nullptr;
+  return tb::GuardedOr<CFBundleRef>(nullptr, [&]() -> CFBundleRef {
+    std::filesystem::path path = tb::URLPath(bundleURL);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_directory(path, ec)) return nullptr;
+    path = std::filesystem::weakly_canonical(path, ec);
+    if (ec) return nullptr;
 
-  Registry& registry = TheRegistry();
-  std::lock_guard guard(registry.lock);
-  for (__CFBundle* b : registry.bundles) {
-    if (b->directory == path) {
-      b->retain();
-      return b;
+    Registry& registry = TheRegistry();
+    std::lock_guard guard(registry.lock);
+    for (__CFBundle* b : registry.bundles) {
+      if (b->directory == path) {
+        b->retain();
+        return b;
+      }
     }
-  }
-  auto* bundle = new __CFBundle(path, ReadInfo(path));
-  registry.bundles.push_back(bundle);
-  bundle->retain();  // the caller's reference; the registry keeps the first
-  return bundle;
+    auto bundle = std::make_unique<__CFBundle>(path, ReadInfo(path));
+    registry.bundles.push_back(bundle.get());
+    bundle->retain();  // the caller's reference; the registry keeps the first
+    return bundle.release();
+  });
 }
 
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   if (!bundleID) return nullptr;
-  for (CFBundleRef b : tb::AllBundles()) {
-    if (CFStringRef id = tb::cf::AsBundle(b)->identifier; id && CFEqual(id, bundleID)) return b;
-  }
-  return nullptr;
+  return tb::GuardedOr<CFBundleRef>(nullptr, [&]() -> CFBundleRef {
+    for (CFBundleRef b : tb::AllBundles()) {
+      if (CFStringRef id = tb::cf::AsBundle(b)->identifier; id && CFEqual(id, bundleID)) return b;
+    }
+    return nullptr;
+  });
 }
 
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
@@ -130,10 +136,13 @@ CFStringRef CFBundleGetIdentifier(CFBundleRef bundle) {
 
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle) {
   const __CFBundle* b = tb::cf::AsBundle(bundle);
-  return b ? tb::CFURLFromPath(b->directory, true) : nullptr;
+  if (!b) return nullptr;
+  return tb::GuardedOr<CFURLRef>(nullptr, [&] { return tb::CFURLFromPath(b->directory, true); });
 }
 
 CFURLRef CFBundleCopyResourcesDirectoryURL(CFBundleRef bundle) {
   const __CFBundle* b = tb::cf::AsBundle(bundle);
-  return b ? tb::CFURLFromPath(tb::BundleResourcesDirectory(bundle), true) : nullptr;
+  if (!b) return nullptr;
+  return tb::GuardedOr<CFURLRef>(
+      nullptr, [&] { return tb::CFURLFromPath(tb::BundleResourcesDirectory(bundle), true); });
 }

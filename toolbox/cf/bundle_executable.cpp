@@ -6,6 +6,7 @@
 #include "toolbox/cf/plugin_instances.h"
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/url.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -22,18 +23,22 @@ std::optional<std::filesystem::path> ExecutablePath(CFBundleRef bundle) {
 }  // namespace
 
 CFURLRef CFBundleCopyExecutableURL(CFBundleRef bundle) {
-  std::optional<std::filesystem::path> path = ExecutablePath(bundle);
-  return path ? tb::CFURLFromPath(*path, false) : nullptr;
+  return tb::GuardedOr<CFURLRef>(nullptr, [&]() -> CFURLRef {
+    std::optional<std::filesystem::path> path = ExecutablePath(bundle);
+    return path ? tb::CFURLFromPath(*path, false) : nullptr;
+  });
 }
 
 Boolean CFBundleLoadExecutable(CFBundleRef bundle) {
   __CFBundle* b = tb::cf::AsBundle(bundle);
   if (!b) return false;
   if (b->handle) return true;
-  std::optional<std::filesystem::path> path = ExecutablePath(bundle);
-  if (!path) return false;
-  b->handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
-  return b->handle != nullptr;
+  return tb::GuardedOr<Boolean>(false, [&]() -> Boolean {
+    std::optional<std::filesystem::path> path = ExecutablePath(bundle);
+    if (!path) return false;
+    b->handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    return b->handle != nullptr;
+  });
 }
 
 Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
@@ -43,14 +48,18 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle) {
 
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName) {
   if (!functionName || !CFBundleLoadExecutable(bundle)) return nullptr;
-  std::string name = tb::Utf8FromCFString(functionName);
-  if (name.empty()) return nullptr;
-  return dlsym(tb::cf::AsBundle(bundle)->handle, name.c_str());
+  return tb::GuardedOr<void*>(nullptr, [&]() -> void* {
+    std::string name = tb::Utf8FromCFString(functionName);
+    if (name.empty()) return nullptr;
+    return dlsym(tb::cf::AsBundle(bundle)->handle, name.c_str());
+  });
 }
 
 void CFBundleUnloadExecutable(CFBundleRef bundle) {
   __CFBundle* b = tb::cf::AsBundle(bundle);
-  if (!b || !b->handle || tb::BundleHasLiveInstances(bundle)) return;
+  if (!b || !b->handle) return;
+  // Kept loaded when the instances cannot be counted.
+  if (tb::GuardedOr(true, [&] { return tb::BundleHasLiveInstances(bundle); })) return;
   dlclose(b->handle);
   b->handle = nullptr;
 }

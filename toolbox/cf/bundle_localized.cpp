@@ -7,6 +7,7 @@
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/bundle_object.h"
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -129,17 +130,21 @@ CFStringRef CFBundleCopyLocalizedString(CFBundleRef bundle, CFStringRef key, CFS
                                         CFStringRef tableName) {
   if (!key) return value ? static_cast<CFStringRef>(CFRetain(value)) : nullptr;
   if (__CFBundle* b = tb::cf::AsBundle(bundle)) {
-    std::string table = tableName ? tb::Utf8FromCFString(tableName) : "Localizable";
-    if (table.empty() || table.find('/') != std::string::npos) table = "Localizable";
-    std::filesystem::path resources = tb::BundleResourcesDirectory(bundle);
-    std::u16string_view wanted = tb::CFStringView(key);
-    for (const std::string& name : tb::LocalizationSearchOrder(bundle)) {
-      const auto& strings = CachedTable(*b, resources / (name + ".lproj") / (table + ".strings"));
-      if (!strings) continue;
-      if (auto found = strings->find(wanted); found != strings->end()) {
-        return tb::CFStringFromUtf16(found->second);
+    CFStringRef localized = tb::GuardedOr<CFStringRef>(nullptr, [&]() -> CFStringRef {
+      std::string table = tableName ? tb::Utf8FromCFString(tableName) : "Localizable";
+      if (table.empty() || table.find('/') != std::string::npos) table = "Localizable";
+      std::filesystem::path resources = tb::BundleResourcesDirectory(bundle);
+      std::u16string_view wanted = tb::CFStringView(key);
+      for (const std::string& name : tb::LocalizationSearchOrder(bundle)) {
+        const auto& strings = CachedTable(*b, resources / (name + ".lproj") / (table + ".strings"));
+        if (!strings) continue;
+        if (auto found = strings->find(wanted); found != strings->end()) {
+          return tb::CFStringFromUtf16(found->second);
+        }
       }
-    }
+      return nullptr;
+    });
+    if (localized) return localized;
   }
   if (value && CFStringGetLength(value) > 0) return CFStringCreateCopy(nullptr, value);
   return CFStringCreateCopy(nullptr, key);

@@ -4,16 +4,24 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include <CFBundle.h>
 #include "toolbox/cf/bundle_info.h"
 #include "toolbox/cf/plugin_instances.h"
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
 using Key = std::array<UInt8, 16>;
+
+// An array released unless handed to the caller.
+struct CFReleaser {
+  void operator()(CFTypeRef cf) const { CFRelease(cf); }
+};
+using ScopedArray = std::unique_ptr<std::remove_pointer_t<CFMutableArrayRef>, CFReleaser>;
 
 Key KeyOf(const CFUUIDBytes& bytes) {
   Key key;
@@ -147,41 +155,53 @@ CFBundleRef CFPlugInGetBundle(CFPlugInRef plugIn) {
 
 CFArrayRef CFPlugInFindFactoriesForPlugInTypeInPlugIn(CFUUIDRef typeUUID, CFPlugInRef plugIn) {
   CFMutableArrayRef result = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  if (typeUUID && plugIn) AppendUUIDs(result, FactoriesForType(plugIn, KeyOf(typeUUID)));
-  return result;
+  if (!result || !typeUUID || !plugIn) return result;
+  return tb::GuardedOr<CFArrayRef>(nullptr, [&] {
+    ScopedArray owner(result);
+    AppendUUIDs(result, FactoriesForType(plugIn, KeyOf(typeUUID)));
+    return owner.release();
+  });
 }
 
 CFArrayRef CFPlugInFindFactoriesForPlugInType(CFUUIDRef typeUUID) {
   CFMutableArrayRef result = CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
-  if (!typeUUID) return result;
-  for (CFBundleRef bundle : tb::AllBundles()) {
-    AppendUUIDs(result, FactoriesForType(bundle, KeyOf(typeUUID)));
-  }
-  return result;
+  if (!result || !typeUUID) return result;
+  return tb::GuardedOr<CFArrayRef>(nullptr, [&] {
+    ScopedArray owner(result);
+    for (CFBundleRef bundle : tb::AllBundles()) {
+      AppendUUIDs(result, FactoriesForType(bundle, KeyOf(typeUUID)));
+    }
+    return owner.release();
+  });
 }
 
 void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CFUUIDRef typeUUID) {
   if (!factoryUUID || !typeUUID) return nullptr;
   Key factory = KeyOf(factoryUUID);
-  for (CFBundleRef bundle : tb::AllBundles()) {
-    std::vector<Key> forType = FactoriesForType(bundle, KeyOf(typeUUID));
-    if (std::find(forType.begin(), forType.end(), factory) == forType.end()) continue;
-    std::string function = Factories(bundle)[factory];
-    CFStringRef name = tb::CFStringFromUtf8(function);
-    void* symbol = CFBundleGetFunctionPointerForName(bundle, name);
-    CFRelease(name);
-    // Another plug-in may declare the same factory with code that loads.
-    if (!symbol) continue;
-    return reinterpret_cast<CFPlugInFactoryFunction>(symbol)(allocator, typeUUID);
-  }
-  return nullptr;
+  void* symbol = tb::GuardedOr<void*>(nullptr, [&]() -> void* {
+    for (CFBundleRef bundle : tb::AllBundles()) {
+      std::vector<Key> forType = FactoriesForType(bundle, KeyOf(typeUUID));
+      if (std::find(forType.begin(), forType.end(), factory) == forType.end()) continue;
+      std::string function = Factories(bundle)[factory];
+      CFStringRef name = tb::CFStringFromUtf8(function);
+      void* found = CFBundleGetFunctionPointerForName(bundle, name);
+      CFRelease(name);
+      // Another plug-in may declare the same factory with code that loads.
+      if (found) return found;
+    }
+    return nullptr;
+  });
+  if (!symbol) return nullptr;
+  return reinterpret_cast<CFPlugInFactoryFunction>(symbol)(allocator, typeUUID);
 }
 
 void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID) {
   if (!factoryID) return;
   Instances& all = TheInstances();
-  std::lock_guard guard(all.lock);
-  ++all.counts[KeyOf(factoryID)];
+  tb::GuardedVoid([&] {
+    std::lock_guard guard(all.lock);
+    ++all.counts[KeyOf(factoryID)];
+  });
 }
 
 void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID) {

@@ -3,6 +3,7 @@
 #include "toolbox/cf/string.h"
 #include "toolbox/cf/string_encoding.h"
 #include "toolbox/cf/string_object.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 
@@ -14,25 +15,31 @@ __CFString* MutableString(CFMutableStringRef theString) {
 void AppendBytes(CFMutableStringRef theString, std::string_view bytes, CFStringEncoding encoding) {
   __CFString* s = MutableString(theString);
   if (!s) return;
-  if (std::optional<std::u16string> text = tb::cf::DecodeBytes(bytes, encoding)) s->text += *text;
+  tb::GuardedVoid([&] {
+    if (std::optional<std::u16string> text = tb::cf::DecodeBytes(bytes, encoding)) s->text += *text;
+  });
 }
 
 }  // namespace
 
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex) {
-  return new __CFString(std::u16string(), true);
+  return tb::GuardedOr<CFMutableStringRef>(nullptr,
+                                           [] { return new __CFString(std::u16string(), true); });
 }
 
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef, CFIndex, CFStringRef theString) {
-  return new __CFString(std::u16string(tb::CFStringView(theString)), true);
+  return tb::GuardedOr<CFMutableStringRef>(
+      nullptr, [&] { return new __CFString(std::u16string(tb::CFStringView(theString)), true); });
 }
 
 void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString) {
   __CFString* s = MutableString(theString);
   if (!s) return;
   // Copy first: the appended string may be the string itself.
-  std::u16string tail(tb::CFStringView(appendedString));
-  s->text += tail;
+  tb::GuardedVoid([&] {
+    std::u16string tail(tb::CFStringView(appendedString));
+    s->text += tail;
+  });
 }
 
 void CFStringAppendCString(CFMutableStringRef theString, const char* cStr,
@@ -52,5 +59,7 @@ void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars
                               CFIndex numChars) {
   __CFString* s = MutableString(theString);
   if (!s || !chars || numChars <= 0) return;
-  s->text.append(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars));
+  tb::GuardedVoid([&] {
+    s->text.append(reinterpret_cast<const char16_t*>(chars), static_cast<size_t>(numChars));
+  });
 }

@@ -4,6 +4,7 @@
 
 #include "toolbox/cf/object.h"
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 
 struct __CFURL final : tb::cf::Object {
   __CFURL(std::string path, bool isDirectory)
@@ -57,9 +58,11 @@ CFTypeID CFURLGetTypeID(void) {
 CFURLRef CFURLCreateFromFileSystemRepresentation(CFAllocatorRef, const UInt8* buffer,
                                                  CFIndex bufLen, Boolean isDirectory) {
   if (!buffer || bufLen <= 0) return nullptr;
-  return NewURL(
-      std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(bufLen)),
-      isDirectory);
+  return tb::GuardedOr<CFURLRef>(nullptr, [&] {
+    return NewURL(
+        std::string_view(reinterpret_cast<const char*>(buffer), static_cast<size_t>(bufLen)),
+        isDirectory);
+  });
 }
 
 Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, CFIndex maxBufLen) {
@@ -74,30 +77,35 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean, UInt8* buffer, C
 CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef, CFStringRef filePath,
                                        CFURLPathStyle pathStyle, Boolean isDirectory) {
   if (pathStyle != kCFURLPOSIXPathStyle || !filePath) return nullptr;
-  return NewURL(tb::Utf8FromCFString(filePath), isDirectory);
+  return tb::GuardedOr<CFURLRef>(
+      nullptr, [&] { return NewURL(tb::Utf8FromCFString(filePath), isDirectory); });
 }
 
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle) {
   const __CFURL* u = AsURL(anURL);
   if (!u || pathStyle != kCFURLPOSIXPathStyle) return nullptr;
-  return tb::CFStringFromUtf8(u->path);
+  return tb::GuardedOr<CFStringRef>(nullptr, [&] { return tb::CFStringFromUtf8(u->path); });
 }
 
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url) {
   const __CFURL* u = AsURL(url);
   if (!u) return nullptr;
-  if (u->path == "/") return tb::CFStringFromUtf8("/");
-  return tb::CFStringFromUtf8(u->path.substr(u->path.rfind('/') + 1));
+  return tb::GuardedOr<CFStringRef>(nullptr, [&] {
+    if (u->path == "/") return tb::CFStringFromUtf8("/");
+    return tb::CFStringFromUtf8(u->path.substr(u->path.rfind('/') + 1));
+  });
 }
 
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef, CFURLRef url,
                                                CFStringRef pathComponent, Boolean isDirectory) {
   const __CFURL* u = AsURL(url);
   if (!u || !pathComponent) return nullptr;
-  std::string path = u->path;
-  if (path != "/") path.push_back('/');
-  path += tb::Utf8FromCFString(pathComponent);
-  return NewURL(path, isDirectory);
+  return tb::GuardedOr<CFURLRef>(nullptr, [&] {
+    std::string path = u->path;
+    if (path != "/") path.push_back('/');
+    path += tb::Utf8FromCFString(pathComponent);
+    return NewURL(path, isDirectory);
+  });
 }
 
 Boolean CFURLHasDirectoryPath(CFURLRef anURL) {

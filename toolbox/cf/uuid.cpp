@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "toolbox/cf/object.h"
+#include "toolbox/core/guard.h"
 
 namespace {
 using Bytes = std::array<UInt8, 16>;
@@ -82,24 +83,27 @@ CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UIn
   static std::mutex lock;
   static auto* table = new std::map<Bytes, CFUUIDRef>();
   Bytes bytes{b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15};
-  std::lock_guard guard(lock);
-  auto [at, added] = table->try_emplace(bytes, nullptr);
-  if (added) {
-    auto* uuid = new __CFUUID(bytes);
-    uuid->makeImmortal();
-    at->second = uuid;
-  }
-  return at->second;
+  return tb::GuardedOr<CFUUIDRef>(nullptr, [&] {
+    std::lock_guard guard(lock);
+    auto [at, added] = table->try_emplace(bytes, nullptr);
+    if (!at->second) {  // also when an earlier try ran out of memory
+      auto* uuid = new __CFUUID(bytes);
+      uuid->makeImmortal();
+      at->second = uuid;
+    }
+    return at->second;
+  });
 }
 
 CFUUIDRef CFUUIDCreateWithBytes(CFAllocatorRef, UInt8 b0, UInt8 b1, UInt8 b2, UInt8 b3, UInt8 b4,
                                 UInt8 b5, UInt8 b6, UInt8 b7, UInt8 b8, UInt8 b9, UInt8 b10,
                                 UInt8 b11, UInt8 b12, UInt8 b13, UInt8 b14, UInt8 b15) {
-  return new __CFUUID(Bytes{b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15});
+  Bytes bytes{b0, b1, b2, b3, b4, b5, b6, b7, b8, b9, b10, b11, b12, b13, b14, b15};
+  return tb::GuardedOr<CFUUIDRef>(nullptr, [&] { return new __CFUUID(bytes); });
 }
 
 CFUUIDRef CFUUIDCreateFromUUIDBytes(CFAllocatorRef, CFUUIDBytes bytes) {
-  return new __CFUUID(FromStruct(bytes));
+  return tb::GuardedOr<CFUUIDRef>(nullptr, [&] { return new __CFUUID(FromStruct(bytes)); });
 }
 
 CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
@@ -110,7 +114,9 @@ CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid) {
 
 CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef alloc, CFStringRef uuidStr) {
   CFUUIDBytes bytes;
-  if (!tb::ParseUUID(tb::Utf8FromCFString(uuidStr), &bytes)) return nullptr;
+  bool parsed =
+      tb::GuardedOr(false, [&] { return tb::ParseUUID(tb::Utf8FromCFString(uuidStr), &bytes); });
+  if (!parsed) return nullptr;
   return CFUUIDCreateFromUUIDBytes(alloc, bytes);
 }
 
@@ -118,11 +124,13 @@ CFStringRef CFUUIDCreateString(CFAllocatorRef, CFUUIDRef uuid) {
   const __CFUUID* u = AsUUID(uuid);
   if (!u) return nullptr;
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-    text.push_back(kHex[u->bytes[i] >> 4]);
-    text.push_back(kHex[u->bytes[i] & 0xF]);
-  }
-  return tb::CFStringFromUtf8(text);
+  return tb::GuardedOr<CFStringRef>(nullptr, [&] {
+    std::string text;
+    for (size_t i = 0; i < 16; ++i) {
+      if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+      text.push_back(kHex[u->bytes[i] >> 4]);
+      text.push_back(kHex[u->bytes[i] & 0xF]);
+    }
+    return tb::CFStringFromUtf8(text);
+  });
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/events/events.h"
 
 struct OpaqueEventRef {
@@ -27,20 +28,24 @@ EventTime GetCurrentEventTime() {
 OSStatus CreateEvent(CFAllocatorRef, UInt32 eventClass, UInt32 kind, EventTime when,
                      EventAttributes flags, EventRef* outEvent) {
   if (!outEvent) return paramErr;
-  auto* event = new OpaqueEventRef;
-  event->eventClass = eventClass;
-  event->kind = kind;
-  event->when = when == 0 ? GetCurrentEventTime() : when;
-  event->attributes = flags;
-  *outEvent = event;
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    auto* event = new OpaqueEventRef;
+    event->eventClass = eventClass;
+    event->kind = kind;
+    event->when = when == 0 ? GetCurrentEventTime() : when;
+    event->attributes = flags;
+    *outEvent = event;
+    return noErr;
+  });
 }
 
 EventRef CopyEvent(EventRef event) {
   if (!event) return nullptr;
-  auto* copy = new OpaqueEventRef(*event);
-  copy->refs = 1;
-  return copy;
+  return tb::GuardedOr<EventRef>(nullptr, [&] {
+    auto* copy = new OpaqueEventRef(*event);
+    copy->refs = 1;
+    return copy;
+  });
 }
 
 EventRef RetainEvent(EventRef event) {
@@ -69,8 +74,10 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
                            const void* data) {
   if (!event || (size > 0 && !data)) return paramErr;
   auto bytes = static_cast<const unsigned char*>(data);
-  event->parameters[name] = {type, std::vector<unsigned char>(bytes, bytes + size)};
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    event->parameters[name] = {type, std::vector<unsigned char>(bytes, bytes + size)};
+    return noErr;
+  });
 }
 
 // Values are handed back only as the type they were stored with: a caller asking for another

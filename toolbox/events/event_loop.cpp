@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/events/target.h"
 
 struct OpaqueEventLoopRef {};
@@ -85,14 +86,17 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay,
                                EventTimerInterval interval, EventLoopTimerUPP proc, void* userData,
                                EventLoopTimerRef* outTimer) {
   if (loop != GetMainEventLoop() || !proc) return paramErr;
-  auto timer = std::make_unique<OpaqueEventLoopTimerRef>();
-  timer->due = fireDelay < 0 ? kNever : GetCurrentEventTime() + fireDelay;
-  timer->interval = std::max(0.0, interval);
-  timer->proc = proc;
-  timer->userData = userData;
-  if (outTimer) *outTimer = timer.get();
-  MainLoop().timers.push_back(std::move(timer));
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    auto timer = std::make_unique<OpaqueEventLoopTimerRef>();
+    timer->due = fireDelay < 0 ? kNever : GetCurrentEventTime() + fireDelay;
+    timer->interval = std::max(0.0, interval);
+    timer->proc = proc;
+    timer->userData = userData;
+    EventLoopTimerRef made = timer.get();
+    MainLoop().timers.push_back(std::move(timer));
+    if (outTimer) *outTimer = made;
+    return noErr;
+  });
 }
 
 static bool IsLiveTimer(EventLoopTimerRef timer) {
@@ -131,8 +135,12 @@ namespace tb::events {
 
 void PostEvent(EventRef event, EventTargetRef target) {
   if (!event || !target) return;
-  RetainTarget(target);
-  MainLoop().queue.push_back({RetainEvent(event), target});
+  // Queued first and retained after, so that an event that finds no room holds nothing.
+  GuardedVoid([&] {
+    MainLoop().queue.push_back({event, target});
+    RetainEvent(event);
+    RetainTarget(target);
+  });
 }
 
 void SetIdleWait(IdleWait wait) {

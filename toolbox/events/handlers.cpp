@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/events/handler_registry.h"
 #include "toolbox/events/target.h"
 
@@ -79,15 +80,24 @@ void DisposeEventHandlerUPP(EventHandlerUPP) {}
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, ItemCount numTypes,
                              const EventTypeSpec* list, void* userData, EventHandlerRef* outRef) {
   if (!target || target->disposed || !handler || (numTypes > 0 && !list)) return paramErr;
-  auto record = std::make_shared<OpaqueEventHandlerRef>();
-  record->target = target;
-  record->proc = handler;
-  record->userData = userData;
-  record->types.assign(list, list + numTypes);
-  target->handlers.push_back(record);
-  tb::events::RememberHandler(record.get());
-  if (outRef) *outRef = record.get();
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    auto record = std::make_shared<OpaqueEventHandlerRef>();
+    record->target = target;
+    record->proc = handler;
+    record->userData = userData;
+    record->types.assign(list, list + numTypes);
+    target->handlers.push_back(record);
+    OSStatus err = tb::Guarded([&]() -> OSStatus {
+      tb::events::RememberHandler(record.get());
+      return noErr;
+    });
+    if (err != noErr) {
+      target->handlers.pop_back();
+      return err;
+    }
+    if (outRef) *outRef = record.get();
+    return noErr;
+  });
 }
 
 OSStatus InstallApplicationEventHandler(EventHandlerUPP handler, ItemCount numTypes,
@@ -110,8 +120,10 @@ OSStatus RemoveEventHandler(EventHandlerRef handler) {
 OSStatus AddEventTypesToHandler(EventHandlerRef handler, ItemCount numTypes,
                                 const EventTypeSpec* list) {
   if (!tb::events::IsInstalledHandler(handler) || (numTypes > 0 && !list)) return paramErr;
-  handler->types.insert(handler->types.end(), list, list + numTypes);
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    handler->types.insert(handler->types.end(), list, list + numTypes);
+    return noErr;
+  });
 }
 
 OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, ItemCount numTypes,
@@ -132,8 +144,12 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
   tb::events::RetainTarget(target);
   OSStatus result = eventNotHandledErr;
   for (Target* current = target; current;) {
-    Chain chain = MatchingHandlers(current, eventClass, kind);
-    result = RunChain(current, chain, 0, event);
+    Chain chain;
+    result = tb::Guarded([&]() -> OSStatus {
+      chain = MatchingHandlers(current, eventClass, kind);
+      return noErr;
+    });
+    if (result == noErr) result = RunChain(current, chain, 0, event);
     Target* next = result == eventNotHandledErr ? current->parent : nullptr;
     tb::events::RetainTarget(next);
     tb::events::ReleaseTarget(current);

@@ -4,18 +4,17 @@
 
 #include <mutex>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/files/volumes.h"
 
 namespace tb::files {
 
 template <typename Call>
 OSErr Guarded(Call&& call) {
-  try {
+  return tb::Guarded([&]() -> OSErr {
     std::lock_guard lock(FilesMutex());
     return call();
-  } catch (...) {
-    return memFullErr;
-  }
+  });
 }
 
 }  // namespace tb::files

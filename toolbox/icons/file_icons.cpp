@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <LaunchServices.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
 #include "toolbox/icons/icons.h"
@@ -67,23 +68,25 @@ OSType GenericIconType(LSItemInfoFlags flags) {
 OSErr GetIconRefFromFSRef(const FSRef* ref, IconRef* theIconRef, SInt16* theLabel) {
   if (!ref || !theIconRef) return paramErr;
   *theIconRef = nullptr;
-  FSCatalogInfo info{};
-  OSErr err = FSGetCatalogInfo(ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr,
-                               nullptr, nullptr);
-  if (err != noErr) return err;
-  UInt16 finderFlags;
-  std::memcpy(&finderFlags, info.finderInfo + 8, sizeof finderFlags);  // FInfo and DInfo alike
-  if (theLabel) *theLabel = static_cast<SInt16>((finderFlags & kColor) >> 1);
-  if (finderFlags & kHasCustomIcon) {
-    if (IconRef icon = CustomIcon(ref, (info.nodeFlags & kFSNodeIsDirectoryMask) != 0)) {
-      *theIconRef = icon;
-      return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    FSCatalogInfo info{};
+    OSErr err = FSGetCatalogInfo(ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr,
+                                 nullptr, nullptr);
+    if (err != noErr) return err;
+    UInt16 finderFlags;
+    std::memcpy(&finderFlags, info.finderInfo + 8, sizeof finderFlags);  // FInfo and DInfo alike
+    if (theLabel) *theLabel = static_cast<SInt16>((finderFlags & kColor) >> 1);
+    if (finderFlags & kHasCustomIcon) {
+      if (IconRef icon = CustomIcon(ref, (info.nodeFlags & kFSNodeIsDirectoryMask) != 0)) {
+        *theIconRef = icon;
+        return noErr;
+      }
     }
-  }
-  LSItemInfoRecord item;
-  err = LSCopyItemInfoForRef(ref, kLSRequestBasicFlagsOnly, &item);
-  if (err != noErr) return err;
-  return GetIconRef(kOnSystemDisk, kSystemIconsCreator, GenericIconType(item.flags), theIconRef);
+    LSItemInfoRecord item;
+    err = LSCopyItemInfoForRef(ref, kLSRequestBasicFlagsOnly, &item);
+    if (err != noErr) return err;
+    return GetIconRef(kOnSystemDisk, kSystemIconsCreator, GenericIconType(item.flags), theIconRef);
+  });
 }
 
 OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* theLabel) {

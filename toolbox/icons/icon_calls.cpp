@@ -1,6 +1,7 @@
 // The Icon Services calls over the registry.
 #include <algorithm>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
@@ -18,9 +19,12 @@ IconRef Find(OSType creator, OSType type) {
   if (family.empty()) return nullptr;
   IconRef icon = NewIcon(family);
   if (!icon) return nullptr;
-  Register(creator, type, icon);
+  bool registered = tb::GuardedOr(false, [&] {
+    Register(creator, type, icon);
+    return true;
+  });
   Release(icon);  // the registry's reference remains
-  return icon;
+  return registered ? icon : nullptr;
 }
 
 }  // namespace
@@ -43,14 +47,23 @@ OSErr RegisterIconRefFromIconFamily(OSType creator, OSType iconType, IconFamilyH
   if (!*iconFamily) return noIconDataAvailableErr;  // an emptied handle
   Size size = GetHandleSize(iconFamily);
   if (size <= 0) return noIconDataAvailableErr;
-  auto family =
-      SoundFamily({reinterpret_cast<const uint8_t*>(*iconFamily), static_cast<size_t>(size)});
-  if (!family) return noIconDataAvailableErr;
-  IconRef icon = NewIcon(*family);
-  if (!icon) return memFullErr;
-  Register(creator, iconType, icon);
-  *theIconRef = icon;
-  return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    auto family =
+        SoundFamily({reinterpret_cast<const uint8_t*>(*iconFamily), static_cast<size_t>(size)});
+    if (!family) return noIconDataAvailableErr;
+    IconRef icon = NewIcon(*family);
+    if (!icon) return memFullErr;
+    OSErr err = tb::Guarded([&]() -> OSErr {
+      Register(creator, iconType, icon);
+      return noErr;
+    });
+    if (err != noErr) {
+      Release(icon);
+      return err;
+    }
+    *theIconRef = icon;
+    return noErr;
+  });
 }
 
 OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef) {

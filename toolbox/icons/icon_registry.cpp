@@ -62,8 +62,8 @@ uint32_t Owners(IconRef icon) {
 }
 
 void Register(OSType creator, OSType type, IconRef icon) {
+  IconRef& slot = Shared().registered[{creator, type}];  // may throw: nothing retained yet
   Retain(icon);
-  IconRef& slot = Shared().registered[{creator, type}];
   IconRef old = std::exchange(slot, icon);
   if (old) Release(old);
 }

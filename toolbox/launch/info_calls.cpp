@@ -3,6 +3,7 @@
 
 #include <LaunchServices.h>
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 #include "toolbox/launch/item_facts.h"
 
 using namespace tb::launch;
@@ -28,36 +29,40 @@ LSItemInfoFlags RequestedFlags(LSRequestedInfo which) {
 OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName) {
   if (!inRef || !outDisplayName) return paramErr;
   *outDisplayName = nullptr;
-  ItemFacts item;
-  if (OSErr err = ReadFacts(inRef, &item); err != noErr) return err;
-  std::u16string_view shown = item.name;
-  if (!item.isVolume && (item.finderFlags & kExtensionHidden)) {
-    std::u16string_view ext = ExtensionOf(shown);
-    if (!ext.empty()) shown.remove_suffix(ext.size() + 1);
-  }
-  *outDisplayName = tb::CFStringFromUtf16(shown);
-  return *outDisplayName ? noErr : memFullErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ItemFacts item;
+    if (OSErr err = ReadFacts(inRef, &item); err != noErr) return err;
+    std::u16string_view shown = item.name;
+    if (!item.isVolume && (item.finderFlags & kExtensionHidden)) {
+      std::u16string_view ext = ExtensionOf(shown);
+      if (!ext.empty()) shown.remove_suffix(ext.size() + 1);
+    }
+    *outDisplayName = tb::CFStringFromUtf16(shown);
+    return *outDisplayName ? noErr : memFullErr;
+  });
 }
 
 OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInfo,
                               LSItemInfoRecord* outItemInfo) {
   if (!inItemRef || !outItemInfo) return paramErr;
   std::memset(outItemInfo, 0, sizeof *outItemInfo);
-  ItemFacts item;
-  if (OSErr err = ReadFacts(inItemRef, &item); err != noErr) return err;
-  outItemInfo->flags = FlagsOf(item) & RequestedFlags(inWhichInfo);
-  if (inWhichInfo & kLSRequestTypeCreator) {
-    outItemInfo->filetype = item.type;
-    outItemInfo->creator = item.creator;
-  }
-  if ((inWhichInfo & kLSRequestExtension) && !item.isVolume) {
-    std::u16string_view ext = ExtensionOf(item.name);
-    if (!ext.empty()) {
-      outItemInfo->extension = tb::CFStringFromUtf16(ext);
-      if (!outItemInfo->extension) return memFullErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ItemFacts item;
+    if (OSErr err = ReadFacts(inItemRef, &item); err != noErr) return err;
+    outItemInfo->flags = FlagsOf(item) & RequestedFlags(inWhichInfo);
+    if (inWhichInfo & kLSRequestTypeCreator) {
+      outItemInfo->filetype = item.type;
+      outItemInfo->creator = item.creator;
     }
-  }
-  return noErr;
+    if ((inWhichInfo & kLSRequestExtension) && !item.isVolume) {
+      std::u16string_view ext = ExtensionOf(item.name);
+      if (!ext.empty()) {
+        outItemInfo->extension = tb::CFStringFromUtf16(ext);
+        if (!outItemInfo->extension) return memFullErr;
+      }
+    }
+    return noErr;
+  });
 }
 
 OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean inHide) {

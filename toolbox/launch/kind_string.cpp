@@ -9,6 +9,7 @@
 
 #include <LaunchServices.h>
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 #include "toolbox/core/text.h"
 #include "toolbox/launch/item_facts.h"
 
@@ -60,8 +61,10 @@ std::string KindOf(const ItemFacts& item) {
 OSStatus LSCopyKindStringForRef(const FSRef* inFSRef, CFStringRef* outKindString) {
   if (!inFSRef || !outKindString) return paramErr;
   *outKindString = nullptr;
-  ItemFacts item;
-  if (OSErr err = ReadFacts(inFSRef, &item); err != noErr) return err;
-  *outKindString = tb::CFStringFromUtf8(KindOf(item));
-  return *outKindString ? noErr : memFullErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ItemFacts item;
+    if (OSErr err = ReadFacts(inFSRef, &item); err != noErr) return err;
+    *outKindString = tb::CFStringFromUtf8(KindOf(item));
+    return *outKindString ? noErr : memFullErr;
+  });
 }

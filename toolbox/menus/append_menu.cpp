@@ -1,5 +1,6 @@
 // AppendMenu and InsertMenuItem: item texts with the classic metacharacters.
 #include <PascalStrings.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/menus/menu_store.h"
 
 using tb::menus::Item;
@@ -76,18 +77,22 @@ std::vector<Item> ParseItems(ConstStr255Param data) {
 void AppendMenu(MenuRef menu, ConstStr255Param data) {
   if (!tb::menus::Live(menu) || !data) return;
   auto& items = menu->menu.items;
-  for (Item& item : ParseItems(data)) {
-    if (items.size() >= 0xFFFF) break;  // item indexes are 16-bit
-    items.push_back(std::move(item));
-  }
+  tb::GuardedVoid([&] {
+    for (Item& item : ParseItems(data)) {
+      if (items.size() >= 0xFFFF) break;  // item indexes are 16-bit
+      items.push_back(std::move(item));
+    }
+  });
 }
 
 void InsertMenuItem(MenuRef menu, ConstStr255Param itemString, short afterItem) {
   if (!tb::menus::Live(menu) || !itemString) return;
   auto& items = menu->menu.items;
-  size_t at = afterItem < 0 ? 0 : std::min<size_t>(afterItem, items.size());
-  for (Item& item : ParseItems(itemString)) {
-    if (items.size() >= 0xFFFF) break;
-    items.insert(items.begin() + at++, std::move(item));
-  }
+  tb::GuardedVoid([&] {
+    size_t at = afterItem < 0 ? 0 : std::min<size_t>(afterItem, items.size());
+    for (Item& item : ParseItems(itemString)) {
+      if (items.size() >= 0xFFFF) break;
+      items.insert(items.begin() + at++, std::move(item));
+    }
+  });
 }

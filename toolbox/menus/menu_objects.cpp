@@ -1,7 +1,9 @@
 // Menu records: creation, reference counts, title, attributes, event target.
+#include <memory>
 #include <unordered_set>
 
 #include "toolbox/cf/string.h"
+#include "toolbox/core/guard.h"
 #include "toolbox/core/text.h"
 #include "toolbox/menus/menu_store.h"
 
@@ -84,13 +86,22 @@ using tb::menus::Live;
 
 OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMenu) {
   if (!outMenu) return paramErr;
-  auto* menu = new OpaqueMenuRef;
-  menu->menu.id = menuID;
-  menu->menu.attributes = attributes;
-  menu->target = tb::events::NewTarget(GetApplicationEventTarget());
-  tb::menus::LiveMenus().insert(menu);
-  *outMenu = menu;
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    auto menu = std::make_unique<OpaqueMenuRef>();
+    menu->menu.id = menuID;
+    menu->menu.attributes = attributes;
+    menu->target = tb::events::NewTarget(GetApplicationEventTarget());
+    OSStatus err = tb::Guarded([&]() -> OSStatus {
+      tb::menus::LiveMenus().insert(menu.get());
+      return noErr;
+    });
+    if (err != noErr) {
+      tb::events::DisposeTarget(menu->target);
+      return err;
+    }
+    *outMenu = menu.release();
+    return noErr;
+  });
 }
 
 OSStatus RetainMenu(MenuRef menu) {
@@ -136,14 +147,18 @@ OSStatus ChangeMenuAttributes(MenuRef menu, MenuAttributes setTheseAttributes,
 
 OSStatus SetMenuTitleWithCFString(MenuRef menu, CFStringRef title) {
   if (!Live(menu)) return paramErr;
-  menu->menu.title = std::u16string(tb::CFStringView(title));
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    menu->menu.title = std::u16string(tb::CFStringView(title));
+    return noErr;
+  });
 }
 
 OSStatus CopyMenuTitleAsCFString(MenuRef menu, CFStringRef* outTitle) {
   if (!Live(menu) || !outTitle) return paramErr;
-  *outTitle = tb::CFStringFromUtf16(menu->menu.title);
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    *outTitle = tb::CFStringFromUtf16(menu->menu.title);
+    return noErr;
+  });
 }
 
 EventTargetRef GetMenuEventTarget(MenuRef menu) {

@@ -1,6 +1,7 @@
 // Item properties: bytes stored under a creator and a tag.
 #include <cstring>
 
+#include "toolbox/core/guard.h"
 #include "toolbox/menus/menu_store.h"
 
 using tb::menus::Properties;
@@ -29,8 +30,10 @@ OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propertyCr
   Properties* table;
   if (OSStatus err = TableOf(menu, item, &table); err != noErr) return err;
   auto bytes = static_cast<const unsigned char*>(propertyData);
-  (*table)[{propertyCreator, propertyTag}].assign(bytes, bytes + propertySize);
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    (*table)[{propertyCreator, propertyTag}].assign(bytes, bytes + propertySize);
+    return noErr;
+  });
 }
 
 OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propertyCreator,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <Files.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/core/text.h"
 #include "toolbox/processes/proc_stat.h"
 #include "toolbox/processes/registry.h"
@@ -62,51 +63,59 @@ bool BundleRef(const std::string& bundle, FSRef* ref) {
 
 OSErr GetCurrentProcess(ProcessSerialNumber* PSN) {
   if (!PSN) return paramErr;
-  EnsureRegistered();  // the answer does not depend on the registry being usable
-  *PSN = PsnOfPid(getpid());
-  return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    EnsureRegistered();  // the answer does not depend on the registry being usable
+    *PSN = PsnOfPid(getpid());
+    return noErr;
+  });
 }
 
 OSErr GetFrontProcess(ProcessSerialNumber* PSN) {
   if (!PSN) return paramErr;
-  EnsureRegistered();
-  ProcessEntry front;
-  OSErr err = FrontEntry(&front);
-  if (err != noErr) return err;
-  *PSN = PsnOfPid(front.pid);
-  return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    EnsureRegistered();
+    ProcessEntry front;
+    OSErr err = FrontEntry(&front);
+    if (err != noErr) return err;
+    *PSN = PsnOfPid(front.pid);
+    return noErr;
+  });
 }
 
 OSErr SetFrontProcess(const ProcessSerialNumber* PSN) {
-  EnsureRegistered();
-  ProcessEntry entry;
-  OSErr err = Lookup(PSN, &entry);
-  if (err != noErr) return err;
-  if (entry.mode & modeOnlyBackground) return appIsDaemon;
-  return MarkFront(entry);
+  return tb::Guarded([&]() -> OSErr {
+    EnsureRegistered();
+    ProcessEntry entry;
+    OSErr err = Lookup(PSN, &entry);
+    if (err != noErr) return err;
+    if (entry.mode & modeOnlyBackground) return appIsDaemon;
+    return MarkFront(entry);
+  });
 }
 
 OSErr GetNextProcess(ProcessSerialNumber* PSN) {
   if (!PSN) return paramErr;
-  pid_t after = 0;
-  if (PSN->highLongOfPSN != 0 || PSN->lowLongOfPSN != kNoProcess) {
-    auto pid = PidOfPsn(*PSN);
-    if (!pid) return paramErr;
-    after = *pid;
-  }
-  EnsureRegistered();
-  std::vector<ProcessEntry> live;
-  OSErr err = LiveEntries(&live);
-  if (err != noErr) return err;
-  // By pid, so a walk goes on past a process that has exited since the previous call.
-  auto next = std::find_if(live.begin(), live.end(),
-                           [after](const ProcessEntry& e) { return e.pid > after; });
-  if (next == live.end()) {
-    *PSN = {0, kNoProcess};
-    return procNotFound;
-  }
-  *PSN = PsnOfPid(next->pid);
-  return noErr;
+  return tb::Guarded([&]() -> OSErr {
+    pid_t after = 0;
+    if (PSN->highLongOfPSN != 0 || PSN->lowLongOfPSN != kNoProcess) {
+      auto pid = PidOfPsn(*PSN);
+      if (!pid) return paramErr;
+      after = *pid;
+    }
+    EnsureRegistered();
+    std::vector<ProcessEntry> live;
+    OSErr err = LiveEntries(&live);
+    if (err != noErr) return err;
+    // By pid, so a walk goes on past a process that has exited since the previous call.
+    auto next = std::find_if(live.begin(), live.end(),
+                             [after](const ProcessEntry& e) { return e.pid > after; });
+    if (next == live.end()) {
+      *PSN = {0, kNoProcess};
+      return procNotFound;
+    }
+    *PSN = PsnOfPid(next->pid);
+    return noErr;
+  });
 }
 
 OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PSN2,
@@ -121,61 +130,70 @@ OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PS
 
 OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info) {
   if (!info || info->processInfoLength < sizeof(ProcessInfoRec)) return paramErr;
-  ProcessEntry entry;
-  OSErr err = Lookup(PSN, &entry);
-  if (err != noErr) return err;
-  if (info->processName) StoreName(entry.name, info->processName);
-  info->processNumber = PsnOfPid(entry.pid);
-  info->processType = entry.type;
-  info->processSignature = entry.signature;
-  info->processMode = entry.mode;
-  info->processLocation = nullptr;
-  info->processSize = static_cast<UInt32>(std::min<uint64_t>(ResidentBytes(entry.pid), UINT32_MAX));
-  info->processFreeMem = 0;
-  info->processLauncher = {0, kNoProcess};
-  info->processLaunchDate = Ticks(entry.startTime);
-  info->processActiveTime = 0;
-  if (auto stat = ReadProcStat(entry.pid)) {
-    info->processActiveTime = Ticks(stat->userTicks + stat->systemTicks);
-    ProcessEntry parent;
-    ProcessSerialNumber parentPsn = PsnOfPid(stat->ppid);
-    if (stat->ppid > 0 && Lookup(&parentPsn, &parent) == noErr) info->processLauncher = parentPsn;
-  }
-  if (info->processAppSpec && !entry.bundlePath.empty()) {
-    FSRef ref;
-    if (BundleRef(entry.bundlePath, &ref)) {
-      FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, info->processAppSpec, nullptr);
+  return tb::Guarded([&]() -> OSErr {
+    ProcessEntry entry;
+    OSErr err = Lookup(PSN, &entry);
+    if (err != noErr) return err;
+    if (info->processName) StoreName(entry.name, info->processName);
+    info->processNumber = PsnOfPid(entry.pid);
+    info->processType = entry.type;
+    info->processSignature = entry.signature;
+    info->processMode = entry.mode;
+    info->processLocation = nullptr;
+    info->processSize =
+        static_cast<UInt32>(std::min<uint64_t>(ResidentBytes(entry.pid), UINT32_MAX));
+    info->processFreeMem = 0;
+    info->processLauncher = {0, kNoProcess};
+    info->processLaunchDate = Ticks(entry.startTime);
+    info->processActiveTime = 0;
+    if (auto stat = ReadProcStat(entry.pid)) {
+      info->processActiveTime = Ticks(stat->userTicks + stat->systemTicks);
+      ProcessEntry parent;
+      ProcessSerialNumber parentPsn = PsnOfPid(stat->ppid);
+      if (stat->ppid > 0 && Lookup(&parentPsn, &parent) == noErr) info->processLauncher = parentPsn;
     }
-  }
-  return noErr;
+    if (info->processAppSpec && !entry.bundlePath.empty()) {
+      FSRef ref;
+      if (BundleRef(entry.bundlePath, &ref)) {
+        FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, info->processAppSpec, nullptr);
+      }
+    }
+    return noErr;
+  });
 }
 
 OSStatus GetProcessPID(const ProcessSerialNumber* psn, pid_t* pid) {
   if (!pid) return paramErr;
-  ProcessEntry entry;
-  OSErr err = Lookup(psn, &entry);
-  if (err != noErr) return err;
-  *pid = entry.pid;
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ProcessEntry entry;
+    OSErr err = Lookup(psn, &entry);
+    if (err != noErr) return err;
+    *pid = entry.pid;
+    return noErr;
+  });
 }
 
 OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn) {
   if (!psn || pid <= 0) return paramErr;
-  ProcessSerialNumber candidate = PsnOfPid(pid);
-  ProcessEntry entry;
-  OSErr err = Lookup(&candidate, &entry);
-  if (err != noErr) return err;
-  *psn = candidate;
-  return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ProcessSerialNumber candidate = PsnOfPid(pid);
+    ProcessEntry entry;
+    OSErr err = Lookup(&candidate, &entry);
+    if (err != noErr) return err;
+    *psn = candidate;
+    return noErr;
+  });
 }
 
 OSStatus GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location) {
   if (!location) return paramErr;
-  ProcessEntry entry;
-  OSErr err = Lookup(psn, &entry);
-  if (err != noErr) return err;
-  if (entry.bundlePath.empty()) return fnfErr;
-  return BundleRef(entry.bundlePath, location) ? noErr : fnfErr;
+  return tb::Guarded([&]() -> OSStatus {
+    ProcessEntry entry;
+    OSErr err = Lookup(psn, &entry);
+    if (err != noErr) return err;
+    if (entry.bundlePath.empty()) return fnfErr;
+    return BundleRef(entry.bundlePath, location) ? noErr : fnfErr;
+  });
 }
 
 namespace tb::processes {

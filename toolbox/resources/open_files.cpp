@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <MacErrors.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 
 namespace tb::resources {
@@ -193,7 +194,8 @@ OSErr OpenFiles::close(SInt16 refNum) {
   auto it = std::find_if(files_.begin(), files_.end(),
                          [refNum](auto& f) { return f->refNum() == refNum; });
   if (it == files_.end()) return resFNotFound;
-  OSErr err = (*it)->update();
+  // The file closes even when its changes cannot be written for want of memory.
+  OSErr err = Guarded([&] { return (*it)->update(); });
   if (current_ == refNum) {
     // The next older file becomes current, as when the newest file of a chain closes.
     current_ = it == files_.begin() ? 0 : (*(it - 1))->refNum();

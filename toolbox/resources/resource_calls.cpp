@@ -2,6 +2,7 @@
 #include <MacErrors.h>
 #include <PascalStrings.h>
 #include <Resources.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/resources/open_files.h"
 
@@ -42,10 +43,17 @@ Handle Load(ResourceFile* file, LoadedResource* res) {
   return h;
 }
 
-// Keeps a changed resource's data when its handle leaves the file's care.
-void KeepData(LoadedResource* res) {
-  if (!res->handle || !(res->resource.attributes & tb::resources::kResChanged)) return;
-  res->resource.data.assign(*res->handle, *res->handle + GetHandleSize(res->handle));
+// Keeps a changed resource's data when its handle leaves the file's care; false, with
+// ResError set, when there is no memory to keep it in.
+bool KeepData(LoadedResource* res) {
+  if (!res->handle || !(res->resource.attributes & tb::resources::kResChanged)) return true;
+  return tb::GuardedOr(
+      false,
+      [&] {
+        res->resource.data.assign(*res->handle, *res->handle + GetHandleSize(res->handle));
+        return true;
+      },
+      SetResError);
 }
 
 }  // namespace
@@ -55,12 +63,17 @@ OSErr ResError() {
 }
 
 SInt16 CountResources(ResType theType) {
-  size_t count = 0;
-  for (auto* file : OpenFiles::shared().chain()) {
-    if (auto* type = file->findType(theType)) count += type->resources.size();
-  }
-  SetResError(noErr);
-  return static_cast<SInt16>(std::min<size_t>(count, 0x7FFF));
+  return tb::GuardedOr<SInt16>(
+      0,
+      [&] {
+        size_t count = 0;
+        for (auto* file : OpenFiles::shared().chain()) {
+          if (auto* type = file->findType(theType)) count += type->resources.size();
+        }
+        SetResError(noErr);
+        return static_cast<SInt16>(std::min<size_t>(count, 0x7FFF));
+      },
+      SetResError);
 }
 
 SInt16 Count1Resources(ResType theType) {
@@ -88,11 +101,16 @@ void Get1IndType(ResType* theType, SInt16 index) {
 }
 
 Handle GetResource(ResType theType, SInt16 theID) {
-  for (auto* file : OpenFiles::shared().chain()) {
-    if (auto* res = file->find(theType, theID)) return Load(file, res);
-  }
-  SetResError(resNotFound);
-  return nullptr;
+  return tb::GuardedOr<Handle>(
+      nullptr,
+      [&]() -> Handle {
+        for (auto* file : OpenFiles::shared().chain()) {
+          if (auto* res = file->find(theType, theID)) return Load(file, res);
+        }
+        SetResError(resNotFound);
+        return nullptr;
+      },
+      SetResError);
 }
 
 Handle Get1Resource(ResType theType, SInt16 theID) {
@@ -101,11 +119,16 @@ Handle Get1Resource(ResType theType, SInt16 theID) {
 }
 
 Handle GetNamedResource(ResType theType, ConstStr255Param name) {
-  for (auto* file : OpenFiles::shared().chain()) {
-    if (auto* res = file->findNamed(theType, tb::PascalView(name))) return Load(file, res);
-  }
-  SetResError(resNotFound);
-  return nullptr;
+  return tb::GuardedOr<Handle>(
+      nullptr,
+      [&]() -> Handle {
+        for (auto* file : OpenFiles::shared().chain()) {
+          if (auto* res = file->findNamed(theType, tb::PascalView(name))) return Load(file, res);
+        }
+        SetResError(resNotFound);
+        return nullptr;
+      },
+      SetResError);
 }
 
 Handle Get1NamedResource(ResType theType, ConstStr255Param name) {
@@ -129,7 +152,10 @@ void GetResInfo(Handle theResource, SInt16* theID, ResType* theType, Str255 name
   if (!res) return;
   if (theID) *theID = res->resource.id;
   if (theType) *theType = type;
-  if (name) tb::SetPascal(name, 256, res->resource.name.value_or(""));
+  if (name) {
+    const std::optional<std::string>& stored = res->resource.name;
+    tb::SetPascal(name, 256, stored ? std::string_view(*stored) : std::string_view(""));
+  }
 }
 
 SInt16 GetResAttrs(Handle theResource) {
@@ -155,11 +181,20 @@ void SetResInfo(Handle theResource, SInt16 theID, ConstStr255Param name) {
   if (!file->writable() || (res->resource.attributes & tb::resources::kResProtected)) {
     return SetResError(resAttrErr);
   }
-  res->resource.id = theID;
   if (name) {
-    res->resource.name.reset();
-    if (name[0] > 0) res->resource.name.emplace(tb::PascalView(name));
+    // Made before anything changes, so that a failure leaves the resource as it was.
+    std::optional<std::string> newName;
+    bool made = tb::GuardedOr(
+        false,
+        [&] {
+          if (name[0] > 0) newName.emplace(tb::PascalView(name));
+          return true;
+        },
+        SetResError);
+    if (!made) return;
+    res->resource.name = std::move(newName);
   }
+  res->resource.id = theID;
   file->markChanged();
 }
 
@@ -182,12 +217,16 @@ void AddResource(Handle theData, ResType theType, SInt16 theID, ConstStr255Param
   if (!theData || !file || !file->writable() || files.home(theData)) {
     return SetResError(addResFailed);
   }
-  tb::resources::Resource res;
-  res.id = theID;
-  if (name && name[0] > 0) res.name.emplace(tb::PascalView(name));
-  res.attributes = tb::resources::kResChanged;
-  file->add(theType, std::move(res), theData);
-  SetResError(noErr);
+  tb::GuardedVoid(
+      [&] {
+        tb::resources::Resource res;
+        res.id = theID;
+        if (name && name[0] > 0) res.name.emplace(tb::PascalView(name));
+        res.attributes = tb::resources::kResChanged;
+        file->add(theType, std::move(res), theData);
+        SetResError(noErr);
+      },
+      SetResError);
 }
 
 void RemoveResource(Handle theResource) {
@@ -202,15 +241,13 @@ void RemoveResource(Handle theResource) {
 
 void DetachResource(Handle theResource) {
   auto* res = Locate(theResource);
-  if (!res) return;
-  KeepData(res);
+  if (!res || !KeepData(res)) return;
   res->handle = nullptr;
 }
 
 void ReleaseResource(Handle theResource) {
   auto* res = Locate(theResource);
-  if (!res) return;
-  KeepData(res);
+  if (!res || !KeepData(res)) return;
   DisposeHandle(res->handle);
   res->handle = nullptr;
 }
@@ -231,7 +268,7 @@ void WriteResource(Handle theResource) {
   if (!res) return;
   if (!(res->resource.attributes & tb::resources::kResChanged)) return;
   // The map and every resource are written together, so the fork is consistent on disk.
-  SetResError(file->update());
+  SetResError(tb::Guarded([&] { return file->update(); }));
 }
 
 void UseResFile(SInt16 refNum) {
@@ -245,7 +282,7 @@ SInt16 CurResFile() {
 
 void UpdateResFile(SInt16 refNum) {
   auto* file = OpenFiles::shared().find(refNum);
-  SetResError(file ? file->update() : OSErr{resFNotFound});
+  SetResError(file ? tb::Guarded([&] { return file->update(); }) : OSErr{resFNotFound});
 }
 
 void CloseResFile(SInt16 refNum) {

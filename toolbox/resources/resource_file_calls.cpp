@@ -5,6 +5,7 @@
 #include <MacErrors.h>
 #include <PascalStrings.h>
 #include <Resources.h>
+#include "toolbox/core/guard.h"
 #include "toolbox/core/text.h"
 #include "toolbox/files/fork_replace.h"
 #include "toolbox/resources/open_files.h"
@@ -63,7 +64,7 @@ bool IsWriteRefusal(OSErr err) {
          err == wPrErr || err == opWrErr;
 }
 
-SInt16 OpenAt(const FSRef& ref, Fork fork, SInt8 permission) {
+SInt16 OpenAtUnguarded(const FSRef& ref, Fork fork, SInt8 permission) {
   const std::string key = KeyOf(ref, fork);
   if (ResourceFile* open = OpenFiles::shared().findKey(key)) {
     OpenFiles::shared().use(open->refNum());
@@ -93,6 +94,11 @@ SInt16 OpenAt(const FSRef& ref, Fork fork, SInt8 permission) {
   return result;
 }
 
+SInt16 OpenAt(const FSRef& ref, Fork fork, SInt8 permission) {
+  return GuardedOr<SInt16>(
+      -1, [&] { return OpenAtUnguarded(ref, fork, permission); }, SetResError);
+}
+
 SInt16 OpenSpec(const FSSpec* spec, Fork fork, SInt8 permission) {
   FSRef ref{};
   OSErr err = spec ? FSpMakeFSRef(spec, &ref) : OSErr{paramErr};
@@ -110,12 +116,13 @@ SInt16 OpenResFileInDataFork(const FSSpec& spec, SInt8 permission) {
 }
 
 SInt16 OpenResFileAtPath(const std::filesystem::path& path, SInt8 permission) {
-  std::error_code error;
-  std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
   FSRef ref{};
-  OSErr err = error
-                  ? bdNamErr
-                  : FSPathMakeRef(reinterpret_cast<const UInt8*>(absolute.c_str()), &ref, nullptr);
+  OSErr err = Guarded([&]() -> OSErr {
+    std::error_code error;
+    std::string absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+    if (error) return bdNamErr;
+    return FSPathMakeRef(reinterpret_cast<const UInt8*>(absolute.c_str()), &ref, nullptr);
+  });
   if (err != noErr) {
     SetResError(err);
     return -1;
@@ -132,23 +139,21 @@ SInt16 FSpOpenResFile(const FSSpec* spec, SInt8 permission) {
 void FSpCreateResFile(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode scriptTag) {
   using namespace tb::resources;
   if (!spec) return SetResError(paramErr);
-  OSErr err = FSpCreate(spec, creator, fileType, scriptTag);
-  if (err != noErr && err != dupFNErr) return SetResError(err);
-  FSRef ref{};
-  if (err = FSpMakeFSRef(spec, &ref); err != noErr) return SetResError(err);
-  if (OpenFiles::shared().findKey(KeyOf(ref, Fork::resource))) return SetResError(dupFNErr);
+  SetResError(tb::Guarded([&]() -> OSErr {
+    OSErr err = FSpCreate(spec, creator, fileType, scriptTag);
+    if (err != noErr && err != dupFNErr) return err;
+    FSRef ref{};
+    if (err = FSpMakeFSRef(spec, &ref); err != noErr) return err;
+    if (OpenFiles::shared().findKey(KeyOf(ref, Fork::resource))) return dupFNErr;
 
-  SInt16 refNum = 0;
-  if (err = OpenForkOf(ref, Fork::resource, fsRdWrPerm, &refNum); err != noErr) {
-    return SetResError(err);
-  }
-  OpenFork fork(refNum);
-  long size = 0;
-  err = GetEOF(refNum, &size);
-  if (err == noErr && size > 0) err = dupFNErr;  // a map is there already: leave it alone
-  if (err == noErr) {
+    SInt16 refNum = 0;
+    if (err = OpenForkOf(ref, Fork::resource, fsRdWrPerm, &refNum); err != noErr) return err;
+    OpenFork fork(refNum);
+    long size = 0;
+    err = GetEOF(refNum, &size);
+    if (err == noErr && size > 0) return dupFNErr;  // a map is there already: leave it alone
+    if (err != noErr) return err;
     auto bytes = SerializeResourceFork(EmptyResourceMap());
-    err = fork.replace(*bytes);
-  }
-  SetResError(err);
+    return fork.replace(*bytes);
+  }));
 }

@@ -8,6 +8,7 @@
 #include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/file_item.h"
+#include "plugin/menu/localized_items.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/preferences.h"
