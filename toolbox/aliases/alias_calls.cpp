@@ -5,6 +5,7 @@
 #include "toolbox/aliases/alias_record.h"
 #include "toolbox/aliases/alias_target.h"
 #include "toolbox/aliases/resolve.h"
+#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/files/guard.h"
@@ -88,6 +89,15 @@ OSErr ResolveToNode(const From* fromFile, AliasHandle alias, Node* out, Boolean*
   }
   *out = std::move(*search.found);
   return noErr;
+}
+
+// The bytes a handle holds; empty for a null or purged one.
+tb::core::ByteReader HandleBytes(AliasHandle alias) {
+  if (!alias || !*alias) return {};
+  Size size = GetHandleSize(reinterpret_cast<Handle>(alias));
+  if (size <= 0) return {};
+  return tb::core::ByteReader(
+      {reinterpret_cast<const uint8_t*>(*alias), static_cast<size_t>(size)});
 }
 
 }  // namespace
@@ -210,19 +220,19 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString) {
 }
 
 OSType GetAliasUserType(AliasHandle alias) {
-  if (!alias || !*alias || GetHandleSize(reinterpret_cast<Handle>(alias)) < 4) return 0;
-  const auto* b = reinterpret_cast<const uint8_t*>(*alias);
-  return (OSType{b[0]} << 24) | (OSType{b[1]} << 16) | (OSType{b[2]} << 8) | b[3];
+  uint32_t userType = 0;
+  return HandleBytes(alias).ReadU32(&userType) ? userType : 0;
 }
 
 void SetAliasUserType(AliasHandle alias, OSType userType) {
-  if (!alias || !*alias || GetHandleSize(reinterpret_cast<Handle>(alias)) < 4) return;
-  auto* b = reinterpret_cast<uint8_t*>(*alias);
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(userType >> (24 - 8 * i));
+  if (HandleBytes(alias).remaining() < 4) return;
+  tb::core::ByteWriter out;
+  out.PutU32(userType);
+  std::memcpy(*alias, out.bytes().data(), out.size());
 }
 
 Size GetAliasSize(AliasHandle alias) {
-  if (!alias || !*alias || GetHandleSize(reinterpret_cast<Handle>(alias)) < 6) return 0;
-  const auto* b = reinterpret_cast<const uint8_t*>(*alias);
-  return (Size{b[4]} << 8) | b[5];
+  auto in = HandleBytes(alias);
+  uint16_t size = 0;
+  return in.Skip(4) && in.ReadU16(&size) ? size : 0;
 }

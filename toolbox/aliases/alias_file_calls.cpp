@@ -5,6 +5,7 @@
 
 #include "toolbox/aliases/alias_file.h"
 #include "toolbox/aliases/alias_record.h"
+#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/files/catalog.h"
@@ -38,8 +39,9 @@ OSErr Classify(const FSSpec& spec, Item* item) {
       item->kind = Kind::symlink;
     } else if (S_ISREG(node->st.st_mode)) {
       auto summary = tb::files::ReadSidecarSummary(node->path);
-      UInt16 flags = static_cast<UInt16>((summary.finderInfo[8] << 8) | summary.finderInfo[9]);
-      if (flags & kIsAlias) item->kind = Kind::aliasFile;
+      tb::core::ByteReader info(summary.finderInfo);
+      UInt16 flags = 0;
+      if (info.Skip(8) && info.ReadU16(&flags) && (flags & kIsAlias)) item->kind = Kind::aliasFile;
     }
     return noErr;
   });

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
+#include "toolbox/core/byte_codec.h"
+
 namespace tb::ae {
 
 std::vector<uint8_t> EncodeMessage(const AppleEvent& event) {
   std::vector<uint8_t> body = Serialize(event);
   if (body.size() > kMaxMessageBytes) return {};
-  std::vector<uint8_t> message;
-  message.reserve(4 + body.size());
-  uint32_t n = static_cast<uint32_t>(body.size());
-  for (int shift = 24; shift >= 0; shift -= 8) message.push_back(static_cast<uint8_t>(n >> shift));
-  message.insert(message.end(), body.begin(), body.end());
-  return message;
+  core::ByteWriter message;
+  message.PutU32(static_cast<uint32_t>(body.size()));
+  message.PutBytes(body);
+  return message.Take();
 }
 
 void MessageReader::Append(std::span<const uint8_t> bytes) {
@@ -27,18 +27,19 @@ void MessageReader::Append(std::span<const uint8_t> bytes) {
 
 MessageReader::Status MessageReader::Next(std::vector<uint8_t>* body) {
   if (bad_) return Status::kBad;
-  if (buffered() < 4) return Status::kNeedMore;
-  const uint8_t* p = buffer_.data() + start_;
-  size_t length = (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | p[3];
+  core::ByteReader in(std::span<const uint8_t>(buffer_).subspan(start_));
+  uint32_t length = 0;
+  if (!in.ReadU32(&length)) return Status::kNeedMore;
   if (length > kMaxMessageBytes) {
     bad_ = true;
     buffer_.clear();
     start_ = 0;
     return Status::kBad;
   }
-  if (buffered() - 4 < length) return Status::kNeedMore;
-  body->assign(p + 4, p + 4 + length);
-  start_ += 4 + length;
+  std::span<const uint8_t> bytes;
+  if (!in.ReadBytes(length, &bytes)) return Status::kNeedMore;
+  body->assign(bytes.begin(), bytes.end());
+  start_ += in.position();
   return Status::kMessage;
 }
 

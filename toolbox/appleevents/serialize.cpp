@@ -11,6 +11,7 @@
 // this exact form (no trailing bytes, bounded nesting), so bytes from another process can
 // never make a malformed tree.
 #include "toolbox/appleevents/storage.h"
+#include "toolbox/core/byte_codec.h"
 
 namespace tb::ae {
 namespace {
@@ -19,119 +20,96 @@ constexpr uint32_t kMagic = 'VAED';
 constexpr uint16_t kVersion = 1;
 constexpr size_t kSmallestItem = 12;  // keyword, type, length
 
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 24));
-  out.push_back(static_cast<uint8_t>(v >> 16));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
+void PutNode(core::ByteWriter& out, DescType type, const OpaqueAEDataStorage* data);
 
-void PutNode(std::vector<uint8_t>& out, DescType type, const OpaqueAEDataStorage* data);
-
-void PutItems(std::vector<uint8_t>& out, const std::vector<Item>& items, bool keyed) {
-  Put32(out, static_cast<uint32_t>(items.size()));
+void PutItems(core::ByteWriter& out, const std::vector<Item>& items, bool keyed) {
+  out.PutU32(static_cast<uint32_t>(items.size()));
   for (const Item& item : items) {
-    Put32(out, keyed ? item.key : 0);
+    out.PutU32(keyed ? item.key : 0);
     PutNode(out, item.value.type, item.value.data.get());
   }
 }
 
-void PutNode(std::vector<uint8_t>& out, DescType type, const OpaqueAEDataStorage* data) {
+void PutNode(core::ByteWriter& out, DescType type, const OpaqueAEDataStorage* data) {
   static const OpaqueAEDataStorage kEmpty;
   if (!data) data = &kEmpty;
-  Put32(out, type);
+  out.PutU32(type);
   if (type == typeAppleEvent) PutItems(out, data->attributes, true);
   if (IsContainer(type)) {
     PutItems(out, data->items, IsKeyed(type));
   } else if (type == typeNull) {
-    Put32(out, 0);
+    out.PutU32(0);
   } else {
-    Put32(out, static_cast<uint32_t>(data->bytes.size()));
-    out.insert(out.end(), data->bytes.begin(), data->bytes.end());
+    out.PutU32(static_cast<uint32_t>(data->bytes.size()));
+    out.PutBytes(data->bytes);
   }
 }
 
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+bool ReadItems(core::ByteReader& in, int depth, bool keyed, std::vector<Item>* items);
 
-  bool Read32(uint32_t* v) {
-    if (left() < 4) return false;
-    const uint8_t* p = bytes_.data() + pos_;
-    *v = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    pos_ += 4;
+bool ReadNode(core::ByteReader& in, int depth, Value* out) {
+  uint32_t type;
+  if (!in.ReadU32(&type)) return false;
+  if (type == typeNull) {
+    uint32_t length;
+    if (!in.ReadU32(&length) || length != 0) return false;
+    *out = Value();
     return true;
   }
-  size_t left() const { return bytes_.size() - pos_; }
-
-  bool ReadNode(int depth, Value* out) {
-    uint32_t type;
-    if (!Read32(&type)) return false;
-    if (type == typeNull) {
-      uint32_t length;
-      if (!Read32(&length) || length != 0) return false;
-      *out = Value();
-      return true;
-    }
-    auto data = std::make_unique<OpaqueAEDataStorage>();
-    if (IsContainer(type)) {
-      if (depth >= kMaxNesting) return false;
-      if (type == typeAppleEvent && !ReadItems(depth + 1, true, &data->attributes)) return false;
-      if (!ReadItems(depth + 1, IsKeyed(type), &data->items)) return false;
-    } else {
-      uint32_t length;
-      if (!Read32(&length) || length > left()) return false;
-      data->bytes.assign(bytes_.begin() + pos_, bytes_.begin() + pos_ + length);
-      pos_ += length;
-    }
-    *out = Value(type, std::move(data));
-    return true;
+  auto data = std::make_unique<OpaqueAEDataStorage>();
+  if (IsContainer(type)) {
+    if (depth >= kMaxNesting) return false;
+    if (type == typeAppleEvent && !ReadItems(in, depth + 1, true, &data->attributes)) return false;
+    if (!ReadItems(in, depth + 1, IsKeyed(type), &data->items)) return false;
+  } else {
+    uint32_t length;
+    std::span<const uint8_t> bytes;
+    if (!in.ReadU32(&length) || !in.ReadBytes(length, &bytes)) return false;
+    data->bytes.assign(bytes.begin(), bytes.end());
   }
+  *out = Value(type, std::move(data));
+  return true;
+}
 
- private:
-  bool ReadItems(int depth, bool keyed, std::vector<Item>* items) {
-    uint32_t count;
-    if (!Read32(&count) || count > left() / kSmallestItem) return false;
-    items->reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-      Item item;
-      if (!Read32(&item.key)) return false;
-      if (!keyed && item.key != 0) return false;
-      if (!ReadNode(depth, &item.value)) return false;
-      items->push_back(std::move(item));
-    }
-    return true;
+bool ReadItems(core::ByteReader& in, int depth, bool keyed, std::vector<Item>* items) {
+  uint32_t count;
+  // Bounded by what is left before anything is reserved for it.
+  if (!in.ReadU32(&count) || count > in.remaining() / kSmallestItem) return false;
+  items->reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    Item item;
+    if (!in.ReadU32(&item.key)) return false;
+    if (!keyed && item.key != 0) return false;
+    if (!ReadNode(in, depth, &item.value)) return false;
+    items->push_back(std::move(item));
   }
-
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
+  return true;
+}
 
 }  // namespace
 
 std::vector<uint8_t> Serialize(const AEDesc& desc) {
-  std::vector<uint8_t> out;
-  Put32(out, kMagic);
-  out.push_back(static_cast<uint8_t>(kVersion >> 8));
-  out.push_back(static_cast<uint8_t>(kVersion));
-  out.push_back(0);
-  out.push_back(0);
+  core::ByteWriter out;
+  out.PutU32(kMagic);
+  out.PutU16(kVersion);
+  out.PutU16(0);
   PutNode(out, desc.descriptorType, desc.dataHandle);
-  return out;
+  return out.Take();
 }
 
 OSErr Deserialize(std::span<const uint8_t> bytes, AEDesc* out) {
   if (!out) return paramErr;
   *out = {typeNull, nullptr};
   return Guarded([&]() -> OSErr {
-    Reader reader(bytes);
-    uint32_t magic, version;
-    if (!reader.Read32(&magic) || magic != kMagic) return OSErr{errAECorruptData};
-    if (!reader.Read32(&version) || version != (uint32_t{kVersion} << 16)) {
+    core::ByteReader in(bytes);
+    uint32_t magic;
+    uint16_t version, reserved;
+    if (!in.ReadU32(&magic) || magic != kMagic) return OSErr{errAECorruptData};
+    if (!in.ReadU16(&version) || !in.ReadU16(&reserved) || version != kVersion || reserved != 0) {
       return OSErr{errAECorruptData};
     }
     Value value;
-    if (!reader.ReadNode(0, &value) || reader.left() != 0) return OSErr{errAECorruptData};
+    if (!ReadNode(in, 0, &value) || in.remaining() != 0) return OSErr{errAECorruptData};
     Release(std::move(value), out);
     return OSErr{noErr};
   });

@@ -3,29 +3,21 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolbox/core/byte_codec.h"
+
 namespace tb::files::appledouble {
 namespace {
-
-uint32_t Be32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-}
-uint16_t Be16(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-}
-void PutBe16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v >> 8));
-  out.push_back(static_cast<uint8_t>(v));
-}
 
 // The attribute count of an "ATTR" block at the start of the Finder-info tail (after 2 pad
 // bytes), or 0 when there is none.
 uint16_t AttributeCount(const std::vector<uint8_t>& tail) {
   for (size_t at : {size_t{2}, size_t{0}}) {
-    if (tail.size() >= at + 36 && std::memcmp(tail.data() + at, "ATTR", 4) == 0) {
-      return Be16(tail.data() + at + 34);
+    auto block = core::ByteReader(tail).SliceAt(at, 36);
+    std::span<const uint8_t> magic;
+    uint16_t count = 0;
+    if (block && block->ReadBytes(4, &magic) && std::memcmp(magic.data(), "ATTR", 4) == 0 &&
+        block->Seek(34) && block->ReadU16(&count)) {
+      return count;
     }
   }
   return 0;
@@ -36,22 +28,24 @@ uint16_t AttributeCount(const std::vector<uint8_t>& tail) {
 Result<std::vector<Descriptor>> ReadDescriptors(std::span<const uint8_t> prefix,
                                                 uint64_t fileSize) {
   if (prefix.size() > fileSize) prefix = prefix.first(static_cast<size_t>(fileSize));
-  if (prefix.size() < kHeaderSize) return OSErr{ioErr};
-  uint32_t version = Be32(prefix.data() + 4);
-  if (Be32(prefix.data()) != kMagic || (version != kVersion && version != 0x00010000)) {
+  core::ByteReader in(prefix);
+  uint32_t magic = 0, version = 0;
+  uint16_t count = 0;
+  if (!in.ReadU32(&magic) || !in.ReadU32(&version) || !in.Skip(16) || !in.ReadU16(&count)) {
     return OSErr{ioErr};
   }
-  size_t count = Be16(prefix.data() + 24);
-  if (kHeaderSize + count * kDescriptorSize > prefix.size()) return OSErr{ioErr};
+  if (magic != kMagic || (version != kVersion && version != 0x00010000)) return OSErr{ioErr};
+  if (in.remaining() / kDescriptorSize < count) return OSErr{ioErr};
   std::vector<Descriptor> out;
   out.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t* d = prefix.data() + kHeaderSize + i * kDescriptorSize;
+    uint32_t id = 0, offset = 0, length = 0;
+    if (!in.ReadU32(&id) || !in.ReadU32(&offset) || !in.ReadU32(&length)) return OSErr{ioErr};
+    if (id == 0) continue;  // invalid; ignored
     Descriptor e;
-    e.id = Be32(d);
-    if (e.id == 0) continue;  // invalid; ignored
-    e.offset = std::min<uint64_t>(Be32(d + 4), fileSize);
-    e.length = std::min<uint64_t>(Be32(d + 8), fileSize - e.offset);
+    e.id = id;
+    e.offset = std::min<uint64_t>(offset, fileSize);
+    e.length = std::min<uint64_t>(length, fileSize - e.offset);
     out.push_back(e);
   }
   return out;
@@ -93,7 +87,10 @@ Result<Sidecar> Decode(std::span<const uint8_t> bytes) {
   Sidecar out;
   bool seenFinderInfo = false, seenFork = false;
   for (auto& d : *descriptors) {
-    auto entry = bytes.subspan(static_cast<size_t>(d.offset), static_cast<size_t>(d.length));
+    auto slice = core::ByteReader(bytes).SliceAt(static_cast<size_t>(d.offset),
+                                                 static_cast<size_t>(d.length));
+    if (!slice) continue;  // cannot happen: the descriptors are bounded by the file's size
+    auto entry = slice->rest();
     if (d.id == kFinderInfo && !seenFinderInfo) {
       seenFinderInfo = true;
       size_t n = std::min(entry.size(), out.finderInfo.size());
@@ -111,29 +108,29 @@ Result<Sidecar> Decode(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> Encode(const Sidecar& sidecar) {
   size_t count = 2 + sidecar.others.size();
-  std::vector<uint8_t> out;
-  PutBe32(out, kMagic);
-  PutBe32(out, kVersion);
+  core::ByteWriter out;
+  out.PutU32(kMagic);
+  out.PutU32(kVersion);
   const char filler[] = "Mac OS X        ";
-  out.insert(out.end(), filler, filler + 16);
-  PutBe16(out, static_cast<uint16_t>(count));
+  out.PutBytes({reinterpret_cast<const uint8_t*>(filler), 16});
+  out.PutU16(static_cast<uint16_t>(count));
 
   uint32_t offset = static_cast<uint32_t>(kHeaderSize + count * kDescriptorSize);
   auto describe = [&](uint32_t id, size_t length) {
-    PutBe32(out, id);
-    PutBe32(out, offset);
-    PutBe32(out, static_cast<uint32_t>(length));
+    out.PutU32(id);
+    out.PutU32(offset);
+    out.PutU32(static_cast<uint32_t>(length));
     offset += static_cast<uint32_t>(length);
   };
   describe(kFinderInfo, 32 + sidecar.finderInfoTail.size());
   for (auto& e : sidecar.others) describe(e.id, e.bytes.size());
   describe(kResourceFork, sidecar.resourceFork.size());
 
-  out.insert(out.end(), sidecar.finderInfo.begin(), sidecar.finderInfo.end());
-  out.insert(out.end(), sidecar.finderInfoTail.begin(), sidecar.finderInfoTail.end());
-  for (auto& e : sidecar.others) out.insert(out.end(), e.bytes.begin(), e.bytes.end());
-  out.insert(out.end(), sidecar.resourceFork.begin(), sidecar.resourceFork.end());
-  return out;
+  out.PutBytes(sidecar.finderInfo);
+  out.PutBytes(sidecar.finderInfoTail);
+  for (auto& e : sidecar.others) out.PutBytes(e.bytes);
+  out.PutBytes(sidecar.resourceFork);
+  return out.Take();
 }
 
 }  // namespace tb::files::appledouble

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <PascalStrings.h>
+#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/text.h"
 #include "toolbox/files/names.h"
 #include "toolbox/files/posix.h"
@@ -61,15 +62,6 @@ Result<Node> Walk(Volume* volume, uint32_t id) {
     closedir(dir);
   }
   return OSErr{fnfErr};
-}
-
-void PutBE(uint8_t* at, uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i, value >>= 8) at[i] = static_cast<uint8_t>(value);
-}
-uint64_t GetBE(const uint8_t* at, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = (v << 8) | at[i];
-  return v;
 }
 
 }  // namespace
@@ -220,20 +212,32 @@ Result<Node> NodeForSpec(const FSSpec* spec) {
   return std::move(*resolved->node);
 }
 
+// An FSRef's hidden bytes: 'VtRf' (4), vRefNum (2), 0 (2), node ID (4), 0 (4), inode (8),
+// device (8), zeros.
 Result<Node> NodeForRef(const FSRef* ref) {
-  if (!ref || GetBE(ref->hidden, 4) != kRefMagic) return OSErr{paramErr};
-  Volume* volume = VolumeByRefNum(static_cast<SInt16>(GetBE(ref->hidden + 4, 2)));
-  if (!volume || GetBE(ref->hidden + 4, 2) == 0) return OSErr{nsvErr};
-  return NodeById(volume, static_cast<uint32_t>(GetBE(ref->hidden + 8, 4)));
+  if (!ref) return OSErr{paramErr};
+  core::ByteReader in(ref->hidden);
+  uint32_t magic = 0, id = 0;
+  int16_t vRefNum = 0;
+  if (!in.ReadU32(&magic) || magic != kRefMagic) return OSErr{paramErr};
+  if (!in.ReadS16(&vRefNum) || !in.Skip(2) || !in.ReadU32(&id)) return OSErr{paramErr};
+  Volume* volume = VolumeByRefNum(vRefNum);
+  if (!volume || vRefNum == 0) return OSErr{nsvErr};
+  return NodeById(volume, id);
 }
 
 void MakeRef(const Node& node, FSRef* ref) {
+  core::ByteWriter out;
+  out.PutU32(kRefMagic);
+  out.PutU16(static_cast<uint16_t>(node.volume->vRefNum));
+  out.PutZeros(2);
+  out.PutU32(node.id);
+  out.PutZeros(4);
+  out.PutU64(static_cast<uint64_t>(node.st.st_ino));
+  out.PutU64(static_cast<uint64_t>(node.st.st_dev));
+  static_assert(sizeof ref->hidden >= 32);
   std::memset(ref->hidden, 0, sizeof ref->hidden);
-  PutBE(ref->hidden, kRefMagic, 4);
-  PutBE(ref->hidden + 4, static_cast<uint16_t>(node.volume->vRefNum), 2);
-  PutBE(ref->hidden + 8, node.id, 4);
-  PutBE(ref->hidden + 16, static_cast<uint64_t>(node.st.st_ino), 8);
-  PutBE(ref->hidden + 24, static_cast<uint64_t>(node.st.st_dev), 8);
+  std::memcpy(ref->hidden, out.bytes().data(), out.size());
 }
 
 std::string SpecName(const Node& node) {

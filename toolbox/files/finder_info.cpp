@@ -1,6 +1,9 @@
 #include "toolbox/files/finder_info.h"
 
 #include <cstring>
+#include <span>
+
+#include "toolbox/core/byte_codec.h"
 
 namespace tb::files {
 namespace {
@@ -11,66 +14,66 @@ constexpr uint8_t kFolderInfo[] = {2, 2, 2, 2, 2, 2, 2, 2};
 constexpr uint8_t kFileExt[] = {2, 2, 2, 2, 1, 1, 2, 4};
 constexpr uint8_t kFolderExt[] = {2, 2, 4, 1, 1, 2, 4};
 
+// One 16-byte half: stored big-endian fields into host-order ones, and back.
 template <size_t N>
-void Convert(const uint8_t (&widths)[N], const uint8_t* from, uint8_t* to, bool toHost) {
-  size_t at = 0;
+void ToHost(const uint8_t (&widths)[N], std::span<const uint8_t, 16> from, uint8_t* to) {
+  core::ByteReader in(from);
   for (uint8_t w : widths) {
-    uint64_t v = 0;
-    if (toHost) {
-      for (int i = 0; i < w; ++i) v = (v << 8) | from[at + i];
-      if (w == 1) to[at] = static_cast<uint8_t>(v);
-      if (w == 2) {
-        uint16_t x = static_cast<uint16_t>(v);
-        std::memcpy(to + at, &x, 2);
-      }
-      if (w == 4) {
-        uint32_t x = static_cast<uint32_t>(v);
-        std::memcpy(to + at, &x, 4);
-      }
-    } else {
-      if (w == 1) v = from[at];
-      if (w == 2) {
-        uint16_t x;
-        std::memcpy(&x, from + at, 2);
-        v = x;
-      }
-      if (w == 4) {
-        uint32_t x;
-        std::memcpy(&x, from + at, 4);
-        v = x;
-      }
-      for (int i = w - 1; i >= 0; --i, v >>= 8) to[at + i] = static_cast<uint8_t>(v);
-    }
-    at += w;
+    uint8_t v8 = 0;
+    uint16_t v16 = 0;
+    uint32_t v32 = 0;
+    if (w == 1 && in.ReadU8(&v8)) std::memcpy(to, &v8, 1);
+    if (w == 2 && in.ReadU16(&v16)) std::memcpy(to, &v16, 2);
+    if (w == 4 && in.ReadU32(&v32)) std::memcpy(to, &v32, 4);
+    to += w;
   }
+}
+
+template <size_t N>
+void FromHost(const uint8_t (&widths)[N], const uint8_t* from, std::span<uint8_t, 16> to) {
+  core::ByteWriter out;
+  for (uint8_t w : widths) {
+    uint16_t v16 = 0;
+    uint32_t v32 = 0;
+    if (w == 1) out.PutU8(*from);
+    if (w == 2) {
+      std::memcpy(&v16, from, 2);
+      out.PutU16(v16);
+    }
+    if (w == 4) {
+      std::memcpy(&v32, from, 4);
+      out.PutU32(v32);
+    }
+    from += w;
+  }
+  std::memcpy(to.data(), out.bytes().data(), to.size());
 }
 
 }  // namespace
 
 void FinderInfoToHost(const StoredFinderInfo& stored, bool isFolder, void* info16, void* ext16) {
+  std::span<const uint8_t, 32> all(stored);
   if (info16) {
     auto* out = static_cast<uint8_t*>(info16);
-    isFolder ? Convert(kFolderInfo, stored.data(), out, true)
-             : Convert(kFileInfo, stored.data(), out, true);
+    isFolder ? ToHost(kFolderInfo, all.first<16>(), out) : ToHost(kFileInfo, all.first<16>(), out);
   }
   if (ext16) {
     auto* out = static_cast<uint8_t*>(ext16);
-    isFolder ? Convert(kFolderExt, stored.data() + 16, out, true)
-             : Convert(kFileExt, stored.data() + 16, out, true);
+    isFolder ? ToHost(kFolderExt, all.last<16>(), out) : ToHost(kFileExt, all.last<16>(), out);
   }
 }
 
 void FinderInfoFromHost(StoredFinderInfo& stored, bool isFolder, const void* info16,
                         const void* ext16) {
+  std::span<uint8_t, 32> all(stored);
   if (info16) {
     auto* in = static_cast<const uint8_t*>(info16);
-    isFolder ? Convert(kFolderInfo, in, stored.data(), false)
-             : Convert(kFileInfo, in, stored.data(), false);
+    isFolder ? FromHost(kFolderInfo, in, all.first<16>())
+             : FromHost(kFileInfo, in, all.first<16>());
   }
   if (ext16) {
     auto* in = static_cast<const uint8_t*>(ext16);
-    isFolder ? Convert(kFolderExt, in, stored.data() + 16, false)
-             : Convert(kFileExt, in, stored.data() + 16, false);
+    isFolder ? FromHost(kFolderExt, in, all.last<16>()) : FromHost(kFileExt, in, all.last<16>());
   }
 }
 

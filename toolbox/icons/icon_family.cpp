@@ -1,40 +1,48 @@
 // Reading 'icns' families; every length is checked against what is left.
 #include "toolbox/icons/icon_family.h"
 
+#include "toolbox/core/byte_codec.h"
+
 namespace tb::icons {
 
 namespace {
 
 constexpr size_t kHeader = 8;
 
-uint32_t BE32(std::span<const uint8_t> b, size_t at) {
-  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 |
-         uint32_t{b[at + 3]};
+// The family's own bytes, as long as its header says; nothing when that is not 'icns' or runs
+// past the end.
+std::optional<core::ByteReader> Family(std::span<const uint8_t> bytes) {
+  core::ByteReader in(bytes);
+  uint32_t type = 0, length = 0;
+  if (!in.ReadU32(&type) || type != 'icns' || !in.ReadU32(&length) || length < kHeader) {
+    return std::nullopt;
+  }
+  return in.SliceAt(0, length);
 }
 
 }  // namespace
 
 std::optional<std::vector<IconElement>> ParseIconFamily(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kHeader || BE32(bytes, 0) != 'icns') return std::nullopt;
-  uint32_t length = BE32(bytes, 4);
-  if (length < kHeader || length > bytes.size()) return std::nullopt;
-  std::span<const uint8_t> family = bytes.first(length);
+  auto family = Family(bytes);
+  if (!family || !family->Skip(kHeader)) return std::nullopt;
   std::vector<IconElement> elements;
-  size_t at = kHeader;
-  while (at < family.size()) {
-    if (family.size() - at < kHeader) return std::nullopt;
-    uint32_t size = BE32(family, at + 4);
-    if (size < kHeader || size > family.size() - at) return std::nullopt;
-    elements.push_back({BE32(family, at), family.subspan(at + kHeader, size - kHeader)});
-    at += size;
+  while (family->remaining() > 0) {
+    uint32_t type = 0, size = 0;
+    std::span<const uint8_t> data;
+    if (!family->ReadU32(&type) || !family->ReadU32(&size) || size < kHeader ||
+        !family->ReadBytes(size - kHeader, &data)) {
+      return std::nullopt;
+    }
+    elements.push_back({type, data});
   }
   return elements;
 }
 
 std::optional<std::span<const uint8_t>> SoundFamily(std::span<const uint8_t> bytes) {
   auto elements = ParseIconFamily(bytes);
-  if (!elements || elements->empty()) return std::nullopt;
-  return bytes.first(BE32(bytes, 4));
+  auto family = Family(bytes);
+  if (!elements || elements->empty() || !family) return std::nullopt;
+  return family->rest();
 }
 
 }  // namespace tb::icons

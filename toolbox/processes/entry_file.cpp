@@ -6,6 +6,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/text.h"
 
 namespace tb::processes {
@@ -14,31 +15,19 @@ namespace {
 constexpr uint32_t kMagic = 'VPRC';
 constexpr uint16_t kVersion = 1;
 
-void PutN(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+// A 2-byte length, then that many bytes; false when longer than `limit` or than what is left.
+bool ReadString(core::ByteReader& in, size_t limit, std::string* out) {
+  uint16_t length = 0;
+  std::span<const uint8_t> text;
+  if (!in.ReadU16(&length) || length > limit || !in.ReadBytes(length, &text)) return false;
+  out->assign(reinterpret_cast<const char*>(text.data()), text.size());
+  return true;
 }
 
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  bool Get(int n, uint64_t* v) {
-    if (bytes_.size() - pos_ < static_cast<size_t>(n)) return false;
-    *v = 0;
-    for (int i = 0; i < n; ++i) *v = (*v << 8) | bytes_[pos_++];
-    return true;
-  }
-  bool GetString(size_t limit, std::string* out) {
-    uint64_t length;
-    if (!Get(2, &length) || length > limit || length > bytes_.size() - pos_) return false;
-    out->assign(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
-    pos_ += length;
-    return true;
-  }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
+void PutString(core::ByteWriter& out, const std::string& text) {
+  out.PutU16(static_cast<uint16_t>(text.size()));
+  out.PutBytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
 
 bool ValidPath(const std::string& path) {
   return path.empty() || (path[0] == '/' && path.find('\0') == std::string::npos);
@@ -47,41 +36,38 @@ bool ValidPath(const std::string& path) {
 }  // namespace
 
 std::vector<uint8_t> EncodeEntry(const ProcessEntry& e) {
-  std::vector<uint8_t> out;
-  PutN(out, kMagic, 4);
-  PutN(out, kVersion, 2);
-  PutN(out, 0, 2);
-  PutN(out, static_cast<uint32_t>(e.pid), 4);
-  PutN(out, e.startTime, 8);
-  PutN(out, e.type, 4);
-  PutN(out, e.signature, 4);
-  PutN(out, e.mode, 4);
-  PutN(out, e.name.size(), 2);
-  out.insert(out.end(), e.name.begin(), e.name.end());
-  PutN(out, e.bundlePath.size(), 2);
-  out.insert(out.end(), e.bundlePath.begin(), e.bundlePath.end());
-  return out;
+  core::ByteWriter out;
+  out.PutU32(kMagic);
+  out.PutU16(kVersion);
+  out.PutU16(0);
+  out.PutU32(static_cast<uint32_t>(e.pid));
+  out.PutU64(e.startTime);
+  out.PutU32(e.type);
+  out.PutU32(e.signature);
+  out.PutU32(e.mode);
+  PutString(out, e.name);
+  PutString(out, e.bundlePath);
+  return out.Take();
 }
 
 std::optional<ProcessEntry> ParseEntry(std::span<const uint8_t> bytes) {
   if (bytes.size() > kMaxEntryBytes) return std::nullopt;
-  Reader r(bytes);
-  uint64_t magic, version, reserved, pid, start, type, signature, mode;
-  if (!r.Get(4, &magic) || magic != kMagic) return std::nullopt;
-  if (!r.Get(2, &version) || version != kVersion) return std::nullopt;
-  if (!r.Get(2, &reserved) || !r.Get(4, &pid) || !r.Get(8, &start) || !r.Get(4, &type) ||
-      !r.Get(4, &signature) || !r.Get(4, &mode)) {
+  core::ByteReader in(bytes);
+  uint32_t magic, pid;
+  uint16_t version, reserved;
+  ProcessEntry e;
+  if (!in.ReadU32(&magic) || magic != kMagic) return std::nullopt;
+  if (!in.ReadU16(&version) || version != kVersion) return std::nullopt;
+  if (!in.ReadU16(&reserved) || !in.ReadU32(&pid) || !in.ReadU64(&e.startTime) ||
+      !in.ReadU32(&e.type) || !in.ReadU32(&e.signature) || !in.ReadU32(&e.mode)) {
     return std::nullopt;
   }
   if (pid == 0 || pid > 0x7FFFFFFF) return std::nullopt;
-  ProcessEntry e;
   e.pid = static_cast<pid_t>(pid);
-  e.startTime = start;
-  e.type = static_cast<OSType>(type);
-  e.signature = static_cast<OSType>(signature);
-  e.mode = static_cast<UInt32>(mode);
-  if (!r.GetString(kMaxNameBytes, &e.name) || !DecodeUtf8(e.name)) return std::nullopt;
-  if (!r.GetString(kMaxPathBytes, &e.bundlePath) || !ValidPath(e.bundlePath)) return std::nullopt;
+  if (!ReadString(in, kMaxNameBytes, &e.name) || !DecodeUtf8(e.name)) return std::nullopt;
+  if (!ReadString(in, kMaxPathBytes, &e.bundlePath) || !ValidPath(e.bundlePath)) {
+    return std::nullopt;
+  }
   return e;
 }
 

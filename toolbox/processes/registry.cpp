@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include <FourCharCodes.h>
+#include "toolbox/core/byte_codec.h"
 #include "toolbox/processes/bundle_info.h"
 #include "toolbox/processes/proc_stat.h"
 
@@ -213,15 +214,14 @@ OSErr FrontEntry(ProcessEntry* out) {
   if (err != noErr) return err;
   std::filesystem::path dir;
   RuntimeDirectory(&dir);
+  // The marker: 'VFRN' (4), pid (4), start time (8).
   if (auto marker = ReadOwnFile(dir / kFrontMarker, 16); marker && marker->size() == 16) {
-    auto get = [&](size_t at, int n) {
-      uint64_t v = 0;
-      for (int i = 0; i < n; ++i) v = (v << 8) | (*marker)[at + i];
-      return v;
-    };
-    if (get(0, 4) == kFrontMagic) {
+    core::ByteReader in(*marker);
+    uint32_t magic = 0, pid = 0;
+    uint64_t startTime = 0;
+    if (in.ReadU32(&magic) && magic == kFrontMagic && in.ReadU32(&pid) && in.ReadU64(&startTime)) {
       for (const ProcessEntry& e : live) {
-        if (e.pid == static_cast<pid_t>(get(4, 4)) && e.startTime == get(8, 8) &&
+        if (e.pid == static_cast<pid_t>(pid) && e.startTime == startTime &&
             !(e.mode & modeOnlyBackground)) {
           *out = e;
           return noErr;
@@ -246,14 +246,11 @@ OSErr MarkFront(const ProcessEntry& entry) {
   std::filesystem::path dir;
   OSErr err = RuntimeDirectory(&dir);
   if (err != noErr) return err;
-  std::vector<uint8_t> bytes;
-  auto put = [&](uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  };
-  put(kFrontMagic, 4);
-  put(static_cast<uint32_t>(entry.pid), 4);
-  put(entry.startTime, 8);
-  return WriteAtomically(dir, kFrontMarker, bytes);
+  core::ByteWriter out;
+  out.PutU32(kFrontMagic);
+  out.PutU32(static_cast<uint32_t>(entry.pid));
+  out.PutU64(entry.startTime);
+  return WriteAtomically(dir, kFrontMarker, out.bytes());
 }
 
 ProcessSerialNumber PsnOfPid(pid_t pid) {

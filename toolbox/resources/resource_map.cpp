@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <MacErrors.h>
+#include "toolbox/core/byte_codec.h"
 
 namespace tb::resources {
 namespace {
@@ -16,93 +17,90 @@ constexpr size_t kTypeEntrySize = 8;
 constexpr size_t kRefEntrySize = 12;
 constexpr UInt16 kNoName = 0xFFFF;
 
-// Big-endian reads from a range already checked by the caller.
-UInt32 BE(std::span<const unsigned char> b, size_t at, size_t width) {
-  UInt32 v = 0;
-  for (size_t i = 0; i < width; ++i) v = (v << 8) | b[at + i];
-  return v;
-}
-
-void PutBE(std::vector<unsigned char>& out, size_t at, UInt32 value, size_t width) {
-  for (size_t i = 0; i < width; ++i) {
-    out[at + i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
-  }
-}
-
-void AppendBE(std::vector<unsigned char>& out, UInt32 value, size_t width) {
-  out.resize(out.size() + width);
-  PutBE(out, out.size() - width, value, width);
-}
-
-bool Fits(size_t offset, size_t length, size_t limit) {
-  return offset <= limit && length <= limit - offset;
-}
-
 struct Range {
   size_t begin, end;
 };
+
+// One reference-list entry: ID, name offset, attributes, data offset, reserved handle.
+OSErr ReadResource(core::ByteReader& refs, const core::ByteReader& names,
+                   const core::ByteReader& data, Resource* res) {
+  uint16_t nameOffset = 0;
+  uint32_t attributesAndOffset = 0;  // attributes (1), then a 24-bit data offset
+  if (!refs.ReadS16(&res->id) || !refs.ReadU16(&nameOffset) ||
+      !refs.ReadU32(&attributesAndOffset) || !refs.Skip(4)) {
+    return mapReadErr;
+  }
+  res->attributes = static_cast<UInt8>(attributesAndOffset >> 24);
+
+  if (nameOffset != kNoName) {
+    auto name = names.SliceAt(nameOffset);
+    uint8_t length = 0;
+    std::span<const uint8_t> text;
+    if (!name || !name->ReadU8(&length) || !name->ReadBytes(length, &text)) return mapReadErr;
+    if (length > 0) res->name.emplace(reinterpret_cast<const char*>(text.data()), length);
+  }
+  auto body = data.SliceAt(attributesAndOffset & 0xFFFFFF);
+  uint32_t length = 0;
+  std::span<const uint8_t> bytes;
+  if (!body || !body->ReadU32(&length) || !body->ReadBytes(length, &bytes)) return mapReadErr;
+  res->data.assign(bytes.begin(), bytes.end());
+  return noErr;
+}
 
 }  // namespace
 
 OSErr ParseResourceFork(std::span<const unsigned char> fork, ResourceMap* out) {
   if (!out) return paramErr;
-  if (fork.size() < kHeaderSize) return mapReadErr;
-  const size_t dataOffset = BE(fork, 0, 4), mapOffset = BE(fork, 4, 4);
-  const size_t dataLength = BE(fork, 8, 4), mapLength = BE(fork, 12, 4);
-  if (!Fits(dataOffset, dataLength, fork.size()) || !Fits(mapOffset, mapLength, fork.size())) {
+  core::ByteReader in(fork);
+  uint32_t dataOffset = 0, mapOffset = 0, dataLength = 0, mapLength = 0;
+  if (!in.ReadU32(&dataOffset) || !in.ReadU32(&mapOffset) || !in.ReadU32(&dataLength) ||
+      !in.ReadU32(&mapLength)) {
     return mapReadErr;
   }
+  const auto data = in.SliceAt(dataOffset, dataLength);
+  auto map = in.SliceAt(mapOffset, mapLength);
+  if (!data || !map) return mapReadErr;
   if (dataOffset < kHeaderSize || mapOffset < kHeaderSize) return mapReadErr;
   if (mapLength < kMapHeaderSize + 2) return mapReadErr;
 
-  const auto data = fork.subspan(dataOffset, dataLength);
-  const auto map = fork.subspan(mapOffset, mapLength);
   ResourceMap result;
-  if (fork.size() >= kDataStart) {
-    std::copy_n(fork.begin() + kHeaderSize, result.reserved.size(), result.reserved.begin());
+  std::span<const uint8_t> reserved;
+  if (in.ReadBytes(result.reserved.size(), &reserved)) {
+    std::copy(reserved.begin(), reserved.end(), result.reserved.begin());
   }
-  result.attributes = static_cast<UInt16>(BE(map, 22, 2));
-  const size_t typeList = BE(map, 24, 2), nameList = BE(map, 26, 2);
-  if (!Fits(typeList, 2, map.size()) || nameList > map.size()) return mapReadErr;
-
-  const size_t typeCount = (BE(map, typeList, 2) + 1) & 0xFFFF;  // 0xFFFF: none
-  const size_t typeEntries = typeList + 2;
-  if (!Fits(typeEntries, typeCount * kTypeEntrySize, map.size())) return mapReadErr;
+  uint16_t typeList = 0, nameList = 0;
+  if (!map->Seek(22) || !map->ReadU16(&result.attributes) || !map->ReadU16(&typeList) ||
+      !map->ReadU16(&nameList)) {
+    return mapReadErr;
+  }
+  // Reference-list offsets count from the type list's start.
+  auto typeArea = map->SliceAt(typeList);
+  const auto names = map->SliceAt(nameList);
+  uint16_t lastType = 0;
+  if (!typeArea || !names || !typeArea->ReadU16(&lastType)) return mapReadErr;
+  const size_t typeCount = (size_t{lastType} + 1) & 0xFFFF;  // 0xFFFF: none
+  auto typeEntries = typeArea->SliceAt(2, typeCount * kTypeEntrySize);
+  if (!typeEntries) return mapReadErr;
 
   // Reference lists must lie inside the map and not overlap the type entries or each other,
   // which also bounds the number of resources by the map's size.
-  std::vector<Range> used{{typeList, typeEntries + typeCount * kTypeEntrySize}};
+  std::vector<Range> used{{typeList, typeList + 2 + typeCount * kTypeEntrySize}};
   result.types.reserve(typeCount);
   for (size_t t = 0; t < typeCount; ++t) {
-    const size_t entry = typeEntries + t * kTypeEntrySize;
     ResourceType type;
-    type.type = BE(map, entry, 4);
-    const size_t count = BE(map, entry + 4, 2) + 1;
-    const size_t refList = typeList + BE(map, entry + 6, 2);
-    if (!Fits(refList, count * kRefEntrySize, map.size())) return mapReadErr;
-    used.push_back({refList, refList + count * kRefEntrySize});
+    uint16_t lastResource = 0, refList = 0;
+    if (!typeEntries->ReadU32(&type.type) || !typeEntries->ReadU16(&lastResource) ||
+        !typeEntries->ReadU16(&refList)) {
+      return mapReadErr;
+    }
+    const size_t count = size_t{lastResource} + 1;
+    auto refs = typeArea->SliceAt(refList, count * kRefEntrySize);
+    if (!refs) return mapReadErr;
+    used.push_back({typeList + size_t{refList}, typeList + refList + count * kRefEntrySize});
 
-    type.resources.reserve(count);
-    for (size_t r = 0; r < count; ++r) {
-      const size_t ref = refList + r * kRefEntrySize;
-      Resource res;
-      res.id = static_cast<SInt16>(BE(map, ref, 2));
-      const size_t nameOffset = BE(map, ref + 2, 2);
-      res.attributes = map[ref + 4];
-      const size_t dataAt = BE(map, ref + 5, 3);
-
-      if (nameOffset != kNoName) {
-        const size_t at = nameList + nameOffset;
-        if (at >= map.size()) return mapReadErr;
-        const size_t length = map[at];
-        if (!Fits(at + 1, length, map.size())) return mapReadErr;
-        if (length > 0) res.name.emplace(reinterpret_cast<const char*>(&map[at + 1]), length);
-      }
-      if (!Fits(dataAt, 4, data.size())) return mapReadErr;
-      const size_t length = BE(data, dataAt, 4);
-      if (!Fits(dataAt + 4, length, data.size())) return mapReadErr;
-      res.data.assign(data.begin() + dataAt + 4, data.begin() + dataAt + 4 + length);
-      type.resources.push_back(std::move(res));
+    type.resources.resize(count);
+    for (Resource& res : type.resources) {
+      if (OSErr err = ReadResource(*refs, *names, *data, &res); err != noErr) return err;
     }
     result.types.push_back(std::move(type));
   }
@@ -124,8 +122,9 @@ std::optional<std::vector<unsigned char>> SerializeResourceFork(const ResourceMa
   }
   if (types.size() > 0x10000) return std::nullopt;
 
-  std::vector<unsigned char> fork(kDataStart, 0);
-  std::copy(map.reserved.begin(), map.reserved.end(), fork.begin() + kHeaderSize);
+  core::ByteWriter fork;
+  fork.PutZeros(kHeaderSize);  // patched at the end
+  fork.PutBytes(map.reserved);
 
   // Data area: each resource's length and bytes, in map order.
   std::vector<size_t> dataOffsets;
@@ -134,57 +133,58 @@ std::optional<std::vector<unsigned char>> SerializeResourceFork(const ResourceMa
       const size_t offset = fork.size() - kDataStart;
       if (offset > 0xFFFFFF || res.data.size() > 0xFFFFFFFFu) return std::nullopt;
       dataOffsets.push_back(offset);
-      AppendBE(fork, static_cast<UInt32>(res.data.size()), 4);
-      fork.insert(fork.end(), res.data.begin(), res.data.end());
+      fork.PutU32(static_cast<UInt32>(res.data.size()));
+      fork.PutBytes(res.data);
     }
   }
   const size_t dataLength = fork.size() - kDataStart;
   const size_t mapOffset = fork.size();
   if (mapOffset > 0xFFFFFFFFu) return std::nullopt;
 
-  std::vector<unsigned char> m(kMapHeaderSize, 0);
-  PutBE(m, 22, map.attributes, 2);
-  PutBE(m, 24, kMapHeaderSize, 2);
-  AppendBE(m, static_cast<UInt32>(types.size() - 1), 2);  // 0xFFFF when there are none
-  size_t refList = 2 + types.size() * kTypeEntrySize;     // from the type list's start
+  core::ByteWriter m;
+  m.PutZeros(22);  // header copy, next map, file reference
+  m.PutU16(map.attributes);
+  m.PutU16(kMapHeaderSize);
+  m.PutU16(0);                                         // name-list offset, patched below
+  m.PutU16(static_cast<UInt16>(types.size() - 1));     // 0xFFFF when there are none
+  size_t refList = 2 + types.size() * kTypeEntrySize;  // from the type list's start
   for (const auto* type : types) {
     if (refList > 0xFFFF) return std::nullopt;
-    AppendBE(m, type->type, 4);
-    AppendBE(m, static_cast<UInt32>(type->resources.size() - 1), 2);
-    AppendBE(m, static_cast<UInt32>(refList), 2);
+    m.PutU32(type->type);
+    m.PutU16(static_cast<UInt16>(type->resources.size() - 1));
+    m.PutU16(static_cast<UInt16>(refList));
     refList += type->resources.size() * kRefEntrySize;
   }
-  std::vector<unsigned char> names;
+  core::ByteWriter names;
   size_t index = 0;
   for (const auto* type : types) {
     for (const auto& res : type->resources) {
-      AppendBE(m, static_cast<UInt16>(res.id), 2);
+      m.PutU16(static_cast<UInt16>(res.id));
       if (res.name && !res.name->empty()) {
         if (names.size() >= kNoName) return std::nullopt;
-        AppendBE(m, static_cast<UInt32>(names.size()), 2);
+        m.PutU16(static_cast<UInt16>(names.size()));
         const size_t length = std::min<size_t>(res.name->size(), 255);
-        names.push_back(static_cast<unsigned char>(length));
-        names.insert(names.end(), res.name->begin(), res.name->begin() + length);
+        names.PutU8(static_cast<UInt8>(length));
+        names.PutBytes({reinterpret_cast<const UInt8*>(res.name->data()), length});
       } else {
-        AppendBE(m, kNoName, 2);
+        m.PutU16(kNoName);
       }
-      m.push_back(res.attributes);
-      AppendBE(m, static_cast<UInt32>(dataOffsets[index++]), 3);
-      AppendBE(m, 0, 4);
+      m.PutU32(UInt32{res.attributes} << 24 | static_cast<UInt32>(dataOffsets[index++]));
+      m.PutU32(0);  // reserved handle
     }
   }
   if (m.size() > 0xFFFF) return std::nullopt;
-  PutBE(m, 26, static_cast<UInt32>(m.size()), 2);
-  m.insert(m.end(), names.begin(), names.end());
+  m.PatchU16(26, static_cast<UInt16>(m.size()));
+  m.PutBytes(names.bytes());
 
   const UInt32 header[4] = {static_cast<UInt32>(kDataStart), static_cast<UInt32>(mapOffset),
                             static_cast<UInt32>(dataLength), static_cast<UInt32>(m.size())};
   for (size_t i = 0; i < 4; ++i) {
-    PutBE(fork, i * 4, header[i], 4);
-    PutBE(m, i * 4, header[i], 4);
+    fork.PatchU32(i * 4, header[i]);
+    m.PatchU32(i * 4, header[i]);
   }
-  fork.insert(fork.end(), m.begin(), m.end());
-  return fork;
+  fork.PutBytes(m.bytes());
+  return fork.Take();
 }
 
 ResourceMap EmptyResourceMap() {
