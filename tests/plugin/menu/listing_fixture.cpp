@@ -1,4 +1,4 @@
-#include "tests/plugin/listing/listing_fixture.h"
+#include "tests/plugin/menu/listing_fixture.h"
 
 #include <gtest/gtest.h>
 

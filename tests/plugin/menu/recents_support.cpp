@@ -1,4 +1,4 @@
-#include "tests/plugin/recents/recents_support.h"
+#include "tests/plugin/menu/recents_support.h"
 
 #include <Aliases.h>
 #include <CFString.h>

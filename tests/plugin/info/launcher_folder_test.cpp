@@ -10,7 +10,7 @@
 #include <PascalStrings.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 
 #include <Aliases.h>
 #include <CFString.h>

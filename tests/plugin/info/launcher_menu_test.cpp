@@ -13,7 +13,7 @@
 #include <Processes.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
