@@ -1,7 +1,7 @@
 // Type and creator from a text, the lock and Finder-flag toggles, extension visibility.
 #include <LaunchServices.h>
 #include "plugin/info/item_operations.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "plugin/info/item_operations.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 #include "tests/support/temp_system_disk.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <HostStrings.h>
 #include "plugin/entry/scoped_cf.h"
 #include "plugin/info/item_operations.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Removing a file's resource fork: the fork goes, the custom-icon flag alone is cleared.
 #include "plugin/info/item_operations.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <Processes.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 #include "tests/support/child_process.h"
 
 namespace {
 
-using tb::test::LauncherRow;
+using tb::test::MenuRow;
 using tb::test::NameOf;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -59,7 +59,7 @@ class LauncherMenu : public tb::test::LauncherFixture {
 };
 
 TEST_F(LauncherMenu, LaysOutTitleHeadersAndTheApplicationFolders) {
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   ASSERT_THAT(tb::test::TextsOf(rows),
               ElementsAre(kTitle, "---", kRunning, "---", kFolders, "Applications", "Utilities"));
   EXPECT_EQ(rows[0].style, 3);
@@ -71,7 +71,7 @@ TEST_F(LauncherMenu, LaysOutTitleHeadersAndTheApplicationFolders) {
   }
   const char* paths[] = {"Applications", "Applications/Utilities"};
   for (size_t i = 0; i < 2; ++i) {
-    const LauncherRow& row = rows[5 + i];
+    const MenuRow& row = rows[5 + i];
     EXPECT_EQ(row.command, static_cast<MenuCommand>('oPt0'));
     EXPECT_EQ(row.indent, 1u);
     EXPECT_EQ(row.style, 0);
@@ -91,7 +91,7 @@ TEST_F(LauncherMenu, AFolderItemsRecordListsThatFolderOneLevelDown) {
   FSSpec applications;
   ASSERT_TRUE(ReadFileItem(gLauncherMenus[kLauncherPopUp], 6, &applications));
   BuildLauncherFolderMenu(&applications, gLauncherMenus[2]);
-  EXPECT_THAT(tb::test::TextsOf(tb::test::RowsOf(gLauncherMenus[2])),
+  EXPECT_THAT(tb::test::TextsOf(tb::test::MenuRowsOf(gLauncherMenus[2])),
               ::testing::UnorderedElementsAre("Tool.app", "Utilities"));
 }
 
@@ -121,7 +121,7 @@ TEST_P(ApplicationFolders, EachIsListedOnlyWhenItExists) {
   fs::remove_all(disk() / "Applications");
   for (const char* folder : GetParam().folders) MakeFolder(folder);
   for (const char* file : GetParam().files) MakeFile(file);
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   std::vector<std::string> texts = tb::test::TextsOf(rows);
   auto header = std::find(texts.begin(), texts.end(), kFolders);
   ASSERT_NE(header, texts.end());
@@ -169,14 +169,14 @@ TEST_F(LauncherMenu, ListsRunningApplicationsButNotBackgroundOnesOrThoseWithoutB
       bare.Start([] { return tb::processes::RegisterCurrentProcess('APPL', 'BARE', "", {}, 0); }),
       noErr);
 
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   std::vector<std::string> texts = tb::test::TextsOf(rows);
   ASSERT_GE(texts.size(), 4u);
   EXPECT_EQ(texts[2], kRunning);
   EXPECT_EQ(texts[3], "Editor.app");
   EXPECT_EQ(texts[4], "---");  // nothing else: the daemon and the bare process are left out
 
-  const LauncherRow& row = rows[3];
+  const MenuRow& row = rows[3];
   ProcessSerialNumber expected;
   ASSERT_EQ(GetProcessForPID(app.pid(), &expected), noErr);
   ASSERT_TRUE(row.hasProcess);
@@ -296,7 +296,7 @@ TEST_F(LauncherMenu, LaunchItemStandsForTheResolvedTargetWithoutProcess) {
   // Renamed since the record was made: found by ID, and the file stays as it was.
   fs::rename(disk() / "Users/Shared/Projects", disk() / "Users/Shared/Work");
   std::vector<unsigned char> before = LaunchItemsBytes();
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   ASSERT_GE(rows.size(), 6u);
   EXPECT_EQ(rows[5].text, "Work");
   EXPECT_FALSE(rows[5].hasProcess);
@@ -320,9 +320,9 @@ TEST_F(LauncherMenu, IconsOffMeansNoIconAnywhere) {
     return tb::processes::RegisterCurrentProcess('APPL', 'TOOL', "", toolPath, 0);
   }),
             noErr);
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   EXPECT_EQ(rows.size(), 13u);
-  for (const LauncherRow& row : rows) EXPECT_EQ(row.icon, nullptr) << row.text;
+  for (const MenuRow& row : rows) EXPECT_EQ(row.icon, nullptr) << row.text;
 
   // The two messages that would carry the caution icon.
   fs::remove_all(disk() / "Applications");
@@ -331,14 +331,14 @@ TEST_F(LauncherMenu, IconsOffMeansNoIconAnywhere) {
   rows = BuildPopUp();
   EXPECT_THAT(tb::test::TextsOf(rows), ::testing::Contains(kNothing));
   EXPECT_EQ(rows.back().text, kNoFolders);
-  for (const LauncherRow& row : rows) EXPECT_EQ(row.icon, nullptr) << row.text;
+  for (const MenuRow& row : rows) EXPECT_EQ(row.icon, nullptr) << row.text;
 }
 
 TEST_F(LauncherMenu, IconsOnGiveFileIconsCautionIconsAndThreeFolderPictures) {
   ShowIcons(true);
   MakeFolder("Developer/Applications");
   SetLaunchItems(tb::test::LaunchItemsFile(1, {tb::test::AliasRecordOf(tool_)}));
-  std::vector<LauncherRow> rows = BuildPopUp();
+  std::vector<MenuRow> rows = BuildPopUp();
   ASSERT_THAT(tb::test::TextsOf(rows),
               ElementsAre(kTitle, "---", kRunning, "---", kLaunchItems, "Tool.app", "---", kFolders,
                           "Applications", "Utilities", "Developer Applications"));

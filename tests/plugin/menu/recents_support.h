@@ -7,16 +7,10 @@
 
 #include <Files.h>
 #include <Menus.h>
+#include "tests/support/menu_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace tb::test {
-
-struct MenuRow {
-  std::string text;
-  MenuCommand command = 0;
-  bool enabled = true;
-  MenuRef submenu = nullptr;
-};
 
 class RecentsFixture : public PluginFixture {
  protected:
@@ -46,7 +40,6 @@ class RecentsFixture : public PluginFixture {
   FSSpec recents_{};
 };
 
-std::vector<MenuRow> RowsOf(MenuRef menu);
 std::string NameOf(const FSSpec& spec);
 
 }  // namespace tb::test

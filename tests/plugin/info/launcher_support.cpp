@@ -1,4 +1,4 @@
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 
 #include <Aliases.h>
 #include <CFString.h>
@@ -56,9 +56,9 @@ void LauncherFixture::ShowIcons(bool on) {
   }
 }
 
-std::vector<LauncherRow> LauncherFixture::BuildPopUp() {
+std::vector<MenuRow> LauncherFixture::BuildPopUp() {
   BuildLauncherMenu(&gLauncherMenus[kLauncherPopUp]);
-  return RowsOf(gLauncherMenus[kLauncherPopUp]);
+  return MenuRowsOf(gLauncherMenus[kLauncherPopUp]);
 }
 
 std::vector<std::string> LauncherFixture::PopUpTexts() {
@@ -144,46 +144,9 @@ std::vector<unsigned char> SeparatorRecord() {
   return {0, 0, 0, 0};
 }
 
-std::vector<LauncherRow> RowsOf(MenuRef menu) {
-  std::vector<LauncherRow> rows;
-  for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
-    LauncherRow row;
-    MenuItemAttributes attributes = 0;
-    GetMenuItemAttributes(menu, i, &attributes);
-    if (attributes & kMenuItemAttrSeparator) {
-      row.text = "---";
-    } else {
-      CFStringRef text = nullptr;
-      CopyMenuItemTextAsCFString(menu, i, &text);
-      row.text = tb::Utf8FromCFString(text);
-      if (text) CFRelease(text);
-    }
-    row.parentChoosable = attributes & kMenuItemAttrSubmenuParentChoosable;
-    GetMenuItemCommandID(menu, i, &row.command);
-    row.enabled = IsMenuItemEnabled(menu, i);
-    GetItemStyle(menu, i, &row.style);
-    GetMenuItemIndent(menu, i, &row.indent);
-    GetMenuItemHierarchicalMenu(menu, i, &row.submenu);
-    UInt8 iconType = 0;
-    Handle icon = nullptr;
-    if (GetMenuItemIconHandle(menu, i, &iconType, &icon) == noErr && icon) {
-      EXPECT_EQ(iconType, kMenuIconRefType);
-      row.icon = reinterpret_cast<IconRef>(icon);
-    }
-    UInt32 size = 0;
-    row.hasRecord =
-        GetMenuItemPropertySize(menu, i, kItemPropCreator, kItemPropVolume, &size) == noErr;
-    row.hasProcess = GetMenuItemProperty(menu, i, kItemPropCreator, kItemPropProcess,
-                                         sizeof row.process, &size, &row.process) == noErr &&
-                     size == sizeof row.process;
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-std::vector<std::string> TextsOf(const std::vector<LauncherRow>& rows) {
+std::vector<std::string> TextsOf(const std::vector<MenuRow>& rows) {
   std::vector<std::string> texts;
-  for (const LauncherRow& row : rows) texts.push_back(row.text);
+  for (const MenuRow& row : rows) texts.push_back(row.separator ? "---" : row.text);
   return texts;
 }
 

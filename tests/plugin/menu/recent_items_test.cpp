@@ -16,7 +16,7 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
-#include "tests/plugin/recents/recents_support.h"
+#include "tests/plugin/menu/recents_support.h"
 
 namespace {
 

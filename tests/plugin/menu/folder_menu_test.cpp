@@ -13,7 +13,7 @@
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
-#include "tests/plugin/listing/listing_fixture.h"
+#include "tests/plugin/menu/listing_fixture.h"
 
 namespace listing {
 namespace {

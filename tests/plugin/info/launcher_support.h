@@ -1,31 +1,16 @@
 // A plug-in fixture with the launcher's menus, the launch-items file written byte by byte, and
-// menu rows read back as a user or the window's handler would see them.
+// the launcher's menus read back as rows (tests/support/menu_rows.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include <Files.h>
-#include <IconServices.h>
-#include <IconView.h>
 #include <Menus.h>
+#include "tests/support/menu_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace tb::test {
-
-struct LauncherRow {
-  std::string text;  // "---" for a separator
-  MenuCommand command = 0;
-  bool enabled = true;
-  Style style = 0;
-  UInt32 indent = 0;
-  MenuRef submenu = nullptr;
-  bool parentChoosable = false;
-  IconRef icon = nullptr;
-  bool hasRecord = false;  // a 'vref' property
-  bool hasProcess = false;
-  ProcessSerialNumber process = {};
-};
 
 class LauncherFixture : public PluginFixture {
  protected:
@@ -34,7 +19,7 @@ class LauncherFixture : public PluginFixture {
 
   void ShowIcons(bool on);
   // Builds the pop-up menu into gLauncherMenus[1] and returns its rows.
-  std::vector<LauncherRow> BuildPopUp();
+  std::vector<MenuRow> BuildPopUp();
   // The texts of BuildPopUp's rows.
   std::vector<std::string> PopUpTexts();
 
@@ -56,8 +41,8 @@ std::vector<unsigned char> AliasRecordOf(const FSSpec& item);
 // A separator record: length 0.
 std::vector<unsigned char> SeparatorRecord();
 
-std::vector<LauncherRow> RowsOf(MenuRef menu);
-std::vector<std::string> TextsOf(const std::vector<LauncherRow>& rows);
+// The rows' texts, a separator as "---".
+std::vector<std::string> TextsOf(const std::vector<MenuRow>& rows);
 std::string NameOf(const FSSpec& spec);
 
 }  // namespace tb::test

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <Menus.h>
+#include "tests/support/menu_rows.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace listing {
@@ -14,7 +15,7 @@ namespace listing {
 enum class Icon { none, file, prefs, recent, caution };
 enum class Submenu { none, placeholder, other };
 
-// One menu item as shown: separators read as "-".
+// One menu item as shown, the submenu and icon named by what they are: separators read as "-".
 struct Row {
   std::string text;
   bool enabled;
@@ -39,6 +40,8 @@ class ListingFixture : public tb::test::PluginFixture {
   std::string Localized(const char* key) const;
   Row RowAt(MenuRef menu, MenuItemIndex index) const;
   std::vector<Row> Rows(MenuRef menu) const;
+  // The row of an item as the shared reader gives it.
+  Row RowOf(const tb::test::MenuRow& item) const;
   std::vector<std::string> Texts(MenuRef menu) const;
 
   // Expected rows.

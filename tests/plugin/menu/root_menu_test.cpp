@@ -12,7 +12,7 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/preferences.h"
-#include "tests/plugin/listing/listing_fixture.h"
+#include "tests/plugin/menu/listing_fixture.h"
 
 namespace listing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/plugin/listing/listing_fixture.h"
+#include "tests/plugin/menu/listing_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -67,47 +67,31 @@ std::string ListingFixture::Localized(const char* key) const {
   return out;
 }
 
+Row ListingFixture::RowOf(const tb::test::MenuRow& item) const {
+  const Submenu submenu = !item.submenu                                 ? Submenu::none
+                          : item.submenu == gMenuPool[kPoolPlaceholder] ? Submenu::placeholder
+                                                                        : Submenu::other;
+  Icon icon = Icon::none;
+  if (item.icon) {
+    IconRef prefs = nullptr, recent = nullptr, caution = nullptr;
+    tb::icons::Lookup(kBundleIconCreator, 'OfPF', &prefs);
+    tb::icons::Lookup(kBundleIconCreator, 'OfRE', &recent);
+    tb::icons::Lookup(kSystemIconsCreator, kAlertCautionIcon, &caution);
+    icon = item.icon == prefs     ? Icon::prefs
+           : item.icon == recent  ? Icon::recent
+           : item.icon == caution ? Icon::caution
+                                  : Icon::file;
+  }
+  return {item.text, item.enabled, item.style, item.indent, item.command, submenu, icon};
+}
+
 Row ListingFixture::RowAt(MenuRef menu, MenuItemIndex index) const {
-  Row row{};
-  CFStringRef text = nullptr;
-  if (CopyMenuItemTextAsCFString(menu, index, &text) == noErr && text) {
-    row.text = tb::Utf8FromCFString(text);
-    CFRelease(text);
-  }
-  row.enabled = IsMenuItemEnabled(menu, index);
-  GetItemStyle(menu, index, &row.style);
-  GetMenuItemIndent(menu, index, &row.indent);
-  GetMenuItemCommandID(menu, index, &row.command);
-
-  MenuRef submenu = nullptr;
-  GetMenuItemHierarchicalMenu(menu, index, &submenu);
-  row.submenu = !submenu                                 ? Submenu::none
-                : submenu == gMenuPool[kPoolPlaceholder] ? Submenu::placeholder
-                                                         : Submenu::other;
-
-  UInt8 type = 0;
-  Handle handle = nullptr;
-  GetMenuItemIconHandle(menu, index, &type, &handle);
-  auto icon = reinterpret_cast<IconRef>(handle);
-  IconRef prefs = nullptr, recent = nullptr, caution = nullptr;
-  tb::icons::Lookup(kBundleIconCreator, 'OfPF', &prefs);
-  tb::icons::Lookup(kBundleIconCreator, 'OfRE', &recent);
-  tb::icons::Lookup(kSystemIconsCreator, kAlertCautionIcon, &caution);
-  if (!icon) {
-    row.icon = Icon::none;
-  } else {
-    EXPECT_EQ(type, kMenuIconRefType);
-    row.icon = icon == prefs     ? Icon::prefs
-               : icon == recent  ? Icon::recent
-               : icon == caution ? Icon::caution
-                                 : Icon::file;
-  }
-  return row;
+  return RowOf(tb::test::MenuRowAt(menu, index));
 }
 
 std::vector<Row> ListingFixture::Rows(MenuRef menu) const {
   std::vector<Row> rows;
-  for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) rows.push_back(RowAt(menu, i));
+  for (const tb::test::MenuRow& item : tb::test::MenuRowsOf(menu)) rows.push_back(RowOf(item));
   return rows;
 }
 

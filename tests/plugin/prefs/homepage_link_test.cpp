@@ -8,7 +8,7 @@
 #include <PascalStrings.h>
 #include <Resources.h>
 #include "plugin/prefs/homepage_link.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/plugin/recents/recents_support.h"
+#include "tests/plugin/menu/recents_support.h"
 
 #include <Aliases.h>
 #include <CFString.h>
@@ -43,25 +43,9 @@ void RecentsFixture::SetCountBits(UInt8 bits) {
       static_cast<UInt8>((gPrefs[kPrefsStyleByte] & ~kPrefRecentCountMask) | bits);
 }
 
-std::vector<MenuRow> RowsOf(MenuRef menu) {
-  std::vector<MenuRow> rows;
-  for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
-    MenuRow row;
-    CFStringRef text = nullptr;
-    CopyMenuItemTextAsCFString(menu, i, &text);
-    row.text = tb::Utf8FromCFString(text);
-    if (text) CFRelease(text);
-    GetMenuItemCommandID(menu, i, &row.command);
-    row.enabled = IsMenuItemEnabled(menu, i);
-    GetMenuItemHierarchicalMenu(menu, i, &row.submenu);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 std::vector<MenuRow> RecentsFixture::Build() {
   BuildRecentMenu(&gMenuPool[2]);
-  return RowsOf(gMenuPool[2]);
+  return MenuRowsOf(gMenuPool[2]);
 }
 
 std::vector<std::string> RecentsFixture::BuildTexts() {

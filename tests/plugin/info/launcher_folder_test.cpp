@@ -10,11 +10,11 @@
 #include <PascalStrings.h>
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
-#include "tests/plugin/launcher/launcher_support.h"
+#include "tests/plugin/info/launcher_support.h"
 
 namespace {
 
-using tb::test::LauncherRow;
+using tb::test::MenuRow;
 using tb::test::NameOf;
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
@@ -26,9 +26,9 @@ constexpr const char* kBox = "Users/Shared/Box";
 
 class LauncherFolder : public tb::test::LauncherFixture {
  protected:
-  std::vector<LauncherRow> List(const FSSpec& folder) {
+  std::vector<MenuRow> List(const FSSpec& folder) {
     BuildLauncherFolderMenu(&folder, gLauncherMenus[2]);
-    return tb::test::RowsOf(gLauncherMenus[2]);
+    return tb::test::MenuRowsOf(gLauncherMenus[2]);
   }
   // A plain file with Finder type 'APPL': an application without a bundle.
   FSSpec MakeAppFile(const std::string& relative, UInt16 flags = 0) {
@@ -80,7 +80,7 @@ TEST_P(FolderContents, ListsOnlyVisibleApplicationsAndFolders) {
         break;
     }
   }
-  std::vector<LauncherRow> rows = List(box);
+  std::vector<MenuRow> rows = List(box);
   // Catalog order: whatever the folder gives.
   EXPECT_THAT(tb::test::TextsOf(rows), ::testing::UnorderedElementsAreArray(GetParam().expected));
   if (GetParam().expected == std::vector<std::string>{kNothing}) {
@@ -106,10 +106,10 @@ TEST_F(LauncherFolder, FoldersOpenSubmenusApplicationsNever) {
   FSSpec box = MakeFolder(kBox);
   MakeApplication(std::string(kBox) + "/Tool.app");
   MakeFolder(std::string(kBox) + "/Sub");
-  std::vector<LauncherRow> rows = List(box);
+  std::vector<MenuRow> rows = List(box);
   ASSERT_THAT(tb::test::TextsOf(rows), UnorderedElementsAre("Sub", "Tool.app"));
   if (rows[0].text != "Sub") std::swap(rows[0], rows[1]);
-  for (const LauncherRow& row : rows) {
+  for (const MenuRow& row : rows) {
     EXPECT_EQ(row.command, static_cast<MenuCommand>('oPt0'));
     EXPECT_EQ(row.indent, 1u);
     EXPECT_EQ(row.style, 0);
@@ -130,7 +130,7 @@ TEST_F(LauncherFolder, AliasesAreListedAsTheirTargets) {
   MakeAlias(folder, std::string(kBox) + "/Projects alias");
   MakeAlias(MakeFile("Users/Shared/notes.txt"), std::string(kBox) + "/notes alias");
 
-  std::vector<LauncherRow> rows = List(box);
+  std::vector<MenuRow> rows = List(box);
   ASSERT_THAT(tb::test::TextsOf(rows), UnorderedElementsAre("Editor.app", "Projects"));
   const MenuItemIndex editor = rows[0].text == "Editor.app" ? 1 : 2;
   const MenuItemIndex projects = 3 - editor;
@@ -168,9 +168,9 @@ TEST_F(LauncherFolder, IconsFollowThePreference) {
   MakeApplication(std::string(kBox) + "/Tool.app");
   MakeFolder(std::string(kBox) + "/Sub");
   ShowIcons(false);
-  for (const LauncherRow& row : List(box)) EXPECT_EQ(row.icon, nullptr) << row.text;
+  for (const MenuRow& row : List(box)) EXPECT_EQ(row.icon, nullptr) << row.text;
   ShowIcons(true);
-  for (const LauncherRow& row : List(box)) EXPECT_NE(row.icon, nullptr) << row.text;
+  for (const MenuRow& row : List(box)) EXPECT_NE(row.icon, nullptr) << row.text;
 }
 
 }  // namespace
@@ -184,7 +184,7 @@ TEST_F(LauncherItem, CarriesTheProcessItIsGivenAndNothingForAVanishedItem) {
   FSSpec app = MakeApplication("Applications/Tool.app");
   const ProcessSerialNumber psn = {0, 4242};
   EXPECT_TRUE(AddLauncherItem(menu, &app, true, true, &psn));
-  std::vector<LauncherRow> rows = tb::test::RowsOf(menu);
+  std::vector<MenuRow> rows = tb::test::MenuRowsOf(menu);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_TRUE(rows[0].hasProcess);
   EXPECT_EQ(rows[0].process.lowLongOfPSN, 4242u);

@@ -1,0 +1,35 @@
+// A menu read back item by item through the Menu Manager's public calls, as a user or a
+// window's handler would see it: text, state, style, indentation, icon and submenu, and the
+// records the plug-in keeps on a file item.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <IconServices.h>
+#include <MacTypes.h>
+#include <Menus.h>
+
+namespace tb::test {
+
+struct MenuRow {
+  std::string text;  // as the Menu Manager keeps it, a separator's too
+  bool separator = false;
+  MenuCommand command = 0;
+  bool enabled = true;
+  Style style = 0;
+  UInt32 indent = 0;
+  MenuRef submenu = nullptr;
+  bool parentChoosable = false;
+  IconRef icon = nullptr;
+  bool hasRecord = false;   // the plug-in's record of a file or folder
+  bool hasProcess = false;  // the plug-in's record of a running application, in `process`
+  ProcessSerialNumber process = {};
+};
+
+// Item `index` (from 1) of `menu`.
+MenuRow MenuRowAt(MenuRef menu, MenuItemIndex index);
+// Every item of `menu`, in order.
+std::vector<MenuRow> MenuRowsOf(MenuRef menu);
+
+}  // namespace tb::test
