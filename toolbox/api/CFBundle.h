@@ -10,6 +10,9 @@ CFTypeID CFBundleGetTypeID(void);
 CFBundleRef CFBundleCreate(CFAllocatorRef alloc, CFURLRef bundleURL);
 // A bundle created before with this CFBundleIdentifier (not retained), or NULL.
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID);
+// The application's bundle: the one whose Contents/MacOS holds the running executable, else the
+// folder that holds it. Not retained for the caller.
+CFBundleRef CFBundleGetMainBundle(void);
 // The bundle's CFBundleIdentifier (not retained), or NULL.
 CFStringRef CFBundleGetIdentifier(CFBundleRef bundle);
 CFURLRef CFBundleCopyBundleURL(CFBundleRef bundle);

@@ -101,6 +101,7 @@ enum : UInt32 {
   kEventWindowClosed = 73,
 };
 enum : UInt32 { kEventControlHit = 1, kEventControlDraw = 4 };
+enum : UInt32 { kEventMouseDown = 1, kEventMouseUp = 2, kEventMouseMoved = 5 };
 enum : UInt32 {
   kEventHIObjectConstruct = 1,
   kEventHIObjectInitialize = 2,
@@ -137,6 +138,8 @@ enum : EventParamName {
   kEventParamToolbarItem = 'tbit',
   kEventParamToolbarItemIdentifier = 'tbii',
   kEventParamMutableArray = 'marr',
+  kEventParamMouseLocation = 'mloc',
+  kEventParamWindowMouseLocation = 'wmou',
 };
 
 // Parameter types (the descriptor types shared with Apple events are in desc_types.h).

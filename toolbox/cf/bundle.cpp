@@ -119,6 +119,26 @@ CFBundleRef CFBundleCreate(CFAllocatorRef, CFURLRef bundleURL) {
   });
 }
 
+CFBundleRef CFBundleGetMainBundle(void) {
+  static CFBundleRef main = [] {
+    return tb::GuardedOr<CFBundleRef>(nullptr, []() -> CFBundleRef {
+      std::error_code ec;
+      std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+      if (ec) return nullptr;
+      std::filesystem::path folder = exe.parent_path();
+      std::filesystem::path bundle = folder;
+      if (folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents") {
+        bundle = folder.parent_path().parent_path();
+      }
+      CFURLRef url = tb::CFURLFromPath(bundle, true);
+      CFBundleRef made = CFBundleCreate(nullptr, url);
+      if (url) CFRelease(url);
+      return made;  // kept for the life of the process
+    });
+  }();
+  return main;
+}
+
 CFBundleRef CFBundleGetBundleWithIdentifier(CFStringRef bundleID) {
   if (!bundleID) return nullptr;
   return tb::GuardedOr<CFBundleRef>(nullptr, [&]() -> CFBundleRef {

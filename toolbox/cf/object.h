@@ -12,6 +12,8 @@ enum TypeIDs : CFTypeID {
   kUUIDTypeID = 29,
   kURLTypeID = 30,
   kBundleTypeID = 31,
+  kHIToolbarTypeID = 80,
+  kHIToolbarItemTypeID = 81,
 };
 
 class Object {

@@ -159,4 +159,19 @@ std::string Utf8FromMacRoman(std::string_view macRoman) {
   return out;
 }
 
+std::u16string Utf16FromMacRoman(std::string_view macRoman) {
+  std::u32string text;
+  for (unsigned char byte : macRoman) text.push_back(UnicodeFromMacRoman(byte));
+  return EncodeUtf16(text);
+}
+
+std::string MacRomanFromUtf16Lossy(std::u16string_view text, size_t limit) {
+  std::string bytes;
+  for (char32_t c : DecodeUtf16(text)) {
+    if (bytes.size() == limit) break;
+    bytes.push_back(static_cast<char>(MacRomanFromUnicode(c).value_or('?')));
+  }
+  return bytes;
+}
+
 }  // namespace tb

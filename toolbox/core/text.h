@@ -28,4 +28,8 @@ std::string Utf8FromUtf16(std::u16string_view utf16);
 std::optional<std::string> MacRomanFromUtf8(std::string_view utf8);
 std::string Utf8FromMacRoman(std::string_view macRoman);
 
+std::u16string Utf16FromMacRoman(std::string_view macRoman);
+// Mac Roman bytes, '?' for what Mac Roman lacks, cut at `limit` bytes (a Pascal string's).
+std::string MacRomanFromUtf16Lossy(std::u16string_view text, size_t limit = 255);
+
 }  // namespace tb

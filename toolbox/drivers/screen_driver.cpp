@@ -29,4 +29,12 @@ void ReportMenuClosed(MenuRef menu) {
   if (gDriver) gDriver->MenuClosed(menu);
 }
 
+void ReportWindowChanged(WindowRef window) {
+  if (gDriver) gDriver->WindowChanged(window);
+}
+
+void ReportWindowClosed(WindowRef window) {
+  if (gDriver) gDriver->WindowClosed(window);
+}
+
 }  // namespace tb::drivers

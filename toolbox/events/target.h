@@ -47,4 +47,17 @@ void SetStandardHandler(Target* target, EventHandlerUPP handler, void* userData)
 void RetainTarget(Target* target);
 void ReleaseTarget(Target* target);
 
+// Sends a new event of the class and kind to the target after `fill` has set its parameters;
+// the handlers' result, or why the event could not be made.
+template <typename Fill>
+OSStatus SendNewEvent(UInt32 eventClass, UInt32 kind, EventTargetRef target, Fill fill) {
+  EventRef event = nullptr;
+  OSStatus err = CreateEvent(nullptr, eventClass, kind, 0, kEventAttributeUserEvent, &event);
+  if (err != noErr) return err;
+  fill(event);
+  err = SendEventToEventTarget(event, target);
+  ReleaseEvent(event);
+  return err;
+}
+
 }  // namespace tb::events

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <CarbonEventLoop.h>
+#include <MacWindows.h>
 #include <Menus.h>
 
 namespace tb::drivers {
@@ -21,6 +22,11 @@ class ScreenDriver {
   // the user's pointing and choosing through DriverInput.h until MenuClosed.
   virtual void MenuOpened(MenuRef menu) = 0;
   virtual void MenuClosed(MenuRef menu) = 0;
+  // A window was shown, hidden, brought to the front, or its controls or toolbar changed: the
+  // driver redraws it from its view (WindowView.h).
+  virtual void WindowChanged(WindowRef window) {}
+  // The window is about to go away; its view can still be read during the call.
+  virtual void WindowClosed(WindowRef window) {}
   // The event loop is idle: wait for the user's input for at most `maxSeconds` (negative: no
   // limit) and return as soon as some was fed back.
   virtual void WaitForInput(EventTimeout maxSeconds) = 0;
@@ -35,5 +41,8 @@ ScreenDriver* CurrentScreenDriver();
 // forwarded to the current driver, if any.
 void ReportMenuOpened(MenuRef menu);
 void ReportMenuClosed(MenuRef menu);
+// Reported by the Window Manager.
+void ReportWindowChanged(WindowRef window);
+void ReportWindowClosed(WindowRef window);
 
 }  // namespace tb::drivers

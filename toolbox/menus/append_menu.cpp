@@ -56,7 +56,7 @@ Item ParseItem(std::string_view definition) {
     }
   }
   if (text == "-") item.attributes |= kMenuItemAttrSeparator | kMenuItemAttrDisabled;
-  item.text = tb::menus::Utf16FromMacRoman(text);
+  item.text = tb::Utf16FromMacRoman(text);
   return item;
 }
 

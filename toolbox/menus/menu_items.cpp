@@ -33,7 +33,7 @@ OSStatus InsertMenuItemText(MenuRef menu, ConstStr255Param inString, MenuItemInd
   if (Full(menu)) return memFullErr;
   return tb::Guarded([&]() -> OSStatus {
     Item item;
-    item.text = tb::menus::Utf16FromMacRoman(tb::PascalView(inString));
+    item.text = tb::Utf16FromMacRoman(tb::PascalView(inString));
     InsertItem(menu, std::move(item), afterItem);
     return noErr;
   });
@@ -99,14 +99,13 @@ void GetMenuItemText(MenuRef menu, MenuItemIndex index, Str255 itemString) {
   itemString[0] = 0;
   Item* item = ItemAt(menu, index);
   if (!item) return;
-  tb::GuardedVoid(
-      [&] { tb::SetPascal(itemString, 256, tb::menus::MacRomanFromUtf16Lossy(item->text)); });
+  tb::GuardedVoid([&] { tb::SetPascal(itemString, 256, tb::MacRomanFromUtf16Lossy(item->text)); });
 }
 
 void SetMenuItemText(MenuRef menu, MenuItemIndex index, ConstStr255Param itemString) {
   Item* item = ItemAt(menu, index);
   if (!item || !itemString) return;
-  tb::GuardedVoid([&] { item->text = tb::menus::Utf16FromMacRoman(tb::PascalView(itemString)); });
+  tb::GuardedVoid([&] { item->text = tb::Utf16FromMacRoman(tb::PascalView(itemString)); });
 }
 
 OSStatus SetMenuItemTextWithCFString(MenuRef menu, MenuItemIndex index, CFStringRef inString) {

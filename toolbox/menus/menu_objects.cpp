@@ -65,21 +65,6 @@ tb::events::Target* MenuTarget(MenuRef menu) {
   return m ? m->target : nullptr;
 }
 
-std::u16string Utf16FromMacRoman(std::string_view macRoman) {
-  std::u32string text;
-  for (unsigned char byte : macRoman) text.push_back(UnicodeFromMacRoman(byte));
-  return EncodeUtf16(text);
-}
-
-std::string MacRomanFromUtf16Lossy(std::u16string_view text) {
-  std::string bytes;
-  for (char32_t c : DecodeUtf16(text)) {
-    if (bytes.size() == 255) break;
-    bytes.push_back(static_cast<char>(MacRomanFromUnicode(c).value_or('?')));
-  }
-  return bytes;
-}
-
 }  // namespace tb::menus
 
 using tb::menus::Live;

@@ -1,6 +1,7 @@
 // The live menus and the helpers every menu call uses to reach them.
 #pragma once
 
+#include "toolbox/core/text.h"
 #include "toolbox/menus/menu_model.h"
 
 struct OpaqueMenuRef {
@@ -18,9 +19,5 @@ Item* ItemAt(MenuRef menu, long index);
 // What a removed item holds: its submenu and its icon.
 void ReleaseItemContents(Item& item);
 void AcquireIcon(const Item& item);
-
-std::u16string Utf16FromMacRoman(std::string_view macRoman);
-// Mac Roman bytes, '?' for what Mac Roman lacks, cut at 255 bytes.
-std::string MacRomanFromUtf16Lossy(std::u16string_view text);
 
 }  // namespace tb::menus
