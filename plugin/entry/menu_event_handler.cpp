@@ -9,6 +9,7 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/menu/root_menu.h"
+#include "plugin/prefs/prefs_window.h"
 
 namespace {
 
@@ -67,12 +68,20 @@ OSStatus HandleMenuCommand(EventRef event) {
                         nullptr, &command) != noErr) {
     return eventNotHandledErr;
   }
-  if (command.commandID != kCommandOpenItem) return eventNotHandledErr;
-
-  FSSpec item;
-  if (ReadFileItem(command.menu.menuRef, command.menu.menuItemIndex, &item)) {
-    OpenWithFinder(&item);
-    AddRecentItem(&item);
+  switch (command.commandID) {
+    case kCommandOpenItem: {
+      FSSpec item;
+      if (ReadFileItem(command.menu.menuRef, command.menu.menuItemIndex, &item)) {
+        OpenWithFinder(&item);
+        AddRecentItem(&item);
+      }
+      break;
+    }
+    case kCommandShowPrefs:
+      ShowPrefsWindow();
+      break;
+    default:
+      return eventNotHandledErr;
   }
   DisposeSavedContext();
   return noErr;

@@ -11,6 +11,7 @@
 #include <HostItems.h>
 #include <HostStrings.h>
 #include <MacErrors.h>
+#include <MacWindows.h>
 #include <MenuView.h>
 #include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
@@ -18,6 +19,7 @@
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
+#include "plugin/prefs/prefs_window.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/recording_finder.h"
 
@@ -240,7 +242,12 @@ TEST_F(MenuDispatch, CommandsThatAreNotThePluginsArePassedOn) {
   OpenCycle();
   EXPECT_EQ(SendCommandProcess(host_, 1), eventNotHandledErr);  // the host's own item
   EXPECT_TRUE(ContextKept());
-  // The plug-in's placeholder pair and its preferences command are not carried out here.
+}
+
+// The preferences item opens the preferences window (or brings it to the front), disposes of
+// the saved context and records nothing as recent.
+TEST_F(MenuDispatch, PreferencesItemOpensThePreferencesWindow) {
+  OpenCycle();
   MenuRef root = PointAtPlugin();
   MenuItemIndex prefs = 0;
   for (MenuItemIndex i = 1; i <= CountMenuItems(root); ++i) {
@@ -249,8 +256,11 @@ TEST_F(MenuDispatch, CommandsThatAreNotThePluginsArePassedOn) {
     if (command == kCommandShowPrefs) prefs = i;
   }
   ASSERT_NE(prefs, 0);
-  EXPECT_EQ(SendCommandProcess(root, prefs), eventNotHandledErr);
-  EXPECT_TRUE(ContextKept());
+  EXPECT_EQ(SendCommandProcess(root, prefs), noErr);
+  EXPECT_FALSE(ContextKept());
+  ASSERT_TRUE(gPrefsWindowOpen);
+  EXPECT_EQ(FrontWindow(), gPrefsWindow);
+  DisposeWindow(gPrefsWindow);
 }
 
 TEST_F(MenuDispatch, AFileNamedLikeTheRecentItemsTitleIsAFileItem) {
