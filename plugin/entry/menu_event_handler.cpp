@@ -4,6 +4,7 @@
 #include <MacErrors.h>
 #include "finder/finder_requests.h"
 #include "plugin/entry/menu_cycle.h"
+#include "plugin/info/info_window.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
@@ -72,7 +73,14 @@ OSStatus HandleMenuCommand(EventRef event) {
     case kCommandOpenItem: {
       FSSpec item;
       if (ReadFileItem(command.menu.menuRef, command.menu.menuItemIndex, &item)) {
-        OpenWithFinder(&item);
+        // Read as the command is carried out: Command alone shows the item instead.
+        if (GetCurrentKeyModifiers() == cmdKey) {
+          gInfoFromMenu = true;
+          ShowInfoWindow(&item);
+          gInfoFromMenu = false;
+        } else {
+          OpenWithFinder(&item);
+        }
         AddRecentItem(&item);
       }
       break;

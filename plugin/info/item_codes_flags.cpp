@@ -52,10 +52,8 @@ void ToggleExtensionHidden(const FSSpec* item) {
   FSRef ref;
   if (FSpMakeFSRef(item, &ref) == noErr) {
     LSItemInfoRecord info;
-    // The basic flags leave out the extension flag; it has to be asked for. Without the
-    // current state there is nothing to invert: the extension is left as it is.
-    if (LSCopyItemInfoForRef(&ref, kLSRequestBasicFlagsOnly | kLSRequestExtensionFlagsOnly,
-                             &info) == noErr) {
+    // Without the current state there is nothing to invert: the extension is left as it is.
+    if (LSCopyItemInfoForRef(&ref, kLSRequestBasicFlagsOnly, &info) == noErr) {
       LSSetExtensionHiddenForRef(&ref, (info.flags & kLSItemInfoExtensionIsHidden) == 0);
     }
   }

@@ -13,11 +13,12 @@ namespace {
 constexpr LSItemInfoFlags kAppTypeFlags = kLSItemInfoIsNativeApp;
 constexpr LSItemInfoFlags kExtensionFlags = kLSItemInfoExtensionIsHidden;
 
-// The flags a request asks for.
+// The flags a request asks for. The basic flags are all but the application-type ones; the
+// extension's visibility is among them.
 LSItemInfoFlags RequestedFlags(LSRequestedInfo which) {
   LSItemInfoFlags wanted = 0;
   if (which & (kLSRequestBasicFlagsOnly | kLSRequestAllFlags | kLSRequestAppTypeFlags)) {
-    wanted |= ~(kAppTypeFlags | kExtensionFlags);
+    wanted |= ~kAppTypeFlags;
   }
   if (which & (kLSRequestAppTypeFlags | kLSRequestAllFlags)) wanted |= kAppTypeFlags;
   if (which & (kLSRequestExtensionFlagsOnly | kLSRequestAllFlags)) wanted |= kExtensionFlags;

@@ -148,8 +148,10 @@ TEST_F(LaunchServices, RequestsNarrowTheAnswer) {
   fs::path app = disk() / "Tool.app";
   fs::create_directory(app);
   SetFolderFlags(app, kExtensionHidden);
-  EXPECT_EQ(Flags(app, kLSRequestBasicFlagsOnly),
-            kLSItemInfoIsContainer | kLSItemInfoIsPackage | kLSItemInfoIsApplication);
+  // The basic flags include the extension's visibility, as the platform's do.
+  EXPECT_EQ(Flags(app, kLSRequestBasicFlagsOnly), kLSItemInfoIsContainer | kLSItemInfoIsPackage |
+                                                      kLSItemInfoIsApplication |
+                                                      kLSItemInfoExtensionIsHidden);
   EXPECT_EQ(Flags(app, kLSRequestExtensionFlagsOnly), kLSItemInfoExtensionIsHidden);
   EXPECT_EQ(Flags(app, kLSRequestExtension), 0u);
 
