@@ -16,6 +16,7 @@
 #include <PascalStrings.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
+#include "plugin/info/info_window.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
@@ -330,6 +331,41 @@ TEST_F(MenuDispatch, ChoosingAFileItemOpensItThroughTheFinderAndRecordsIt) {
   RecordingFinder::Dispose(events_);
   events_ = finder_.Sync();
   EXPECT_EQ(events_.size(), 1u);
+}
+
+// Command alone shows the item in the information window (and still records it); Command and
+// Shift open it through the Finder as a plain choice does.
+TEST_F(MenuDispatch, CommandAloneShowsTheItemInTheInformationWindow) {
+  ASSERT_TRUE(finder_.Start(root() / "received"));
+  OpenCycle();
+  MenuRef root = PointAtPlugin();
+  MenuItemIndex index = Find(root, "notes.txt");
+  ASSERT_NE(index, 0);
+
+  tb::events::SetCurrentKeyModifiers(cmdKey);
+  EXPECT_EQ(SendCommandProcess(root, index), noErr);
+  EXPECT_FALSE(ContextKept());
+  ASSERT_TRUE(gInfoWindowLoaded);
+  EXPECT_EQ(FrontWindow(), gInfoWindow);
+  EXPECT_EQ(tb::test::FSSpecNameOf(gInfoItem), "notes.txt");
+  EXPECT_FALSE(gInfoFromMenu);
+  RecordingFinder::Dispose(events_);
+  events_ = finder_.Sync();
+  EXPECT_TRUE(events_.empty());
+
+  AEDuplicateDesc(&Context({folder_}), &gSavedContext);
+  tb::events::SetCurrentKeyModifiers(cmdKey | shiftKey);
+  EXPECT_EQ(SendCommandProcess(root, index), noErr);
+  RecordingFinder::Dispose(events_);
+  events_ = finder_.Sync();
+  ASSERT_EQ(events_.size(), 1u);
+  EXPECT_EQ(tb::test::EventIDOf(events_[0]), static_cast<OSType>('odoc'));
+  tb::events::SetCurrentKeyModifiers(0);
+
+  MenuItemIndex recent = Find(root, kRecentText);
+  SendTargetItem(root, recent);
+  EXPECT_THAT(Texts(gMenuPool[2]), ElementsAre("notes.txt"));  // recorded once, at the top
+  DisposeWindow(gInfoWindow);
 }
 
 }  // namespace

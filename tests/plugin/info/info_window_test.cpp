@@ -1,0 +1,325 @@
+// The item-information window: filled from the disk, fields applied together and restored to
+// the values of the menu-time opening, check boxes toggling the item's attributes, toolbar and
+// launcher commands, Command-W, and the toolbar's remembered visibility.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <CFURL.h>
+#include <Controls.h>
+#include <DriverInput.h>
+#include <HostItems.h>
+#include <HostStrings.h>
+#include <MacErrors.h>
+#include <PascalStrings.h>
+#include <WindowInput.h>
+#include <WindowView.h>
+
+#include <filesystem>
+#include <string>
+
+#include "plugin/entry/menu_cycle.h"
+#include "plugin/info/info_window.h"
+#include "plugin/prefs/preferences.h"
+#include "tests/support/info_fixture.h"
+
+namespace {
+
+using tb::test::FSSpecNameOf;
+
+class InfoWindow : public tb::test::InfoFixture {
+ protected:
+  void SetUp() override {
+    InfoFixture::SetUp();
+    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
+    gPluginBundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    LoadPreferences();
+    doc_ = MakeFile("Users/Shared/Work/report.txt", "figures");
+    FInfo info;
+    FSpGetFInfo(&doc_, &info);
+    info.fdType = 'TEXT';
+    info.fdCreator = 'ttxt';
+    FSpSetFInfo(&doc_, &info);
+  }
+  void TearDown() override {
+    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
+    tb::events::SetCurrentKeyModifiers(0);
+    CFRelease(gPluginBundle);
+    gPluginBundle = nullptr;
+    InfoFixture::TearDown();
+  }
+
+  static void OpenFromMenu(const FSSpec& item) {
+    gInfoFromMenu = true;
+    ShowInfoWindow(&item);
+    gInfoFromMenu = false;
+  }
+  static ControlRef Control(SInt32 id) {
+    ControlID controlID = {'qVRL', id};
+    ControlRef control = nullptr;
+    EXPECT_EQ(GetControlByID(gInfoWindow, &controlID, &control), noErr) << id;
+    return control;
+  }
+  static std::string Text(SInt32 id) {
+    CFStringRef text = nullptr;
+    GetControlData(Control(id), 0, kControlEditTextCFStringTag, sizeof text, &text, nullptr);
+    std::string utf8 = tb::Utf8FromCFString(text);
+    if (text) CFRelease(text);
+    return utf8;
+  }
+  static void Type(SInt32 id, const std::u16string& text) {
+    ASSERT_EQ(tb::windows::TypeIntoControl(Control(id), text), noErr) << id;
+  }
+  static void Command(UInt32 command) {
+    HICommand hi{};
+    hi.commandID = command;
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassCommand, kEventCommandProcess, 0, 0, &event);
+    SetEventParameter(event, kEventParamDirectObject, typeHICommand, sizeof hi, &hi);
+    EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(gInfoWindow)), noErr);
+    ReleaseEvent(event);
+  }
+  static OSType Type(const FSSpec& item) { return CatInfo(item).hFileInfo.ioFlFndrInfo.fdType; }
+  static OSType Creator(const FSSpec& item) {
+    return CatInfo(item).hFileInfo.ioFlFndrInfo.fdCreator;
+  }
+  FSSpec Renamed(const std::string& name) { return SpecOf(disk() / "Users/Shared/Work" / name); }
+
+  FSSpec doc_;
+};
+
+struct FillCase {
+  const char* name;
+  const char* path;  // under Users/Shared/Work; a trailing '/' makes a folder
+  bool aliasToFolder;
+  std::string type, creator;
+  bool fileControlsActive;
+};
+
+class InfoWindowFill : public InfoWindow, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(InfoWindowFill, ShowsWhatTheDiskHolds) {
+  const FillCase& c = GetParam();
+  FSSpec item;
+  std::string path = std::string("Users/Shared/Work/") + c.path;
+  if (c.aliasToFolder) {
+    FSSpec folder = MakeFolder("Users/Shared/Work/Target");
+    FSSpec work = SpecOf(disk() / "Users/Shared/Work");
+    Str255 leaf;
+    tb::SetPascal(leaf, sizeof leaf, c.path);
+    ASSERT_EQ(FSMakeFSSpec(work.vRefNum, CatInfo(work).dirInfo.ioDrDirID, leaf, &item), fnfErr);
+    ASSERT_EQ(tb::aliases::MakeAliasFile(folder, item), noErr);
+  } else if (path.ends_with("/")) {
+    item = MakeFolder(path.substr(0, path.size() - 1));
+  } else {
+    item = path == "Users/Shared/Work/report.txt" ? doc_ : MakeFile(path);
+  }
+  OpenFromMenu(item);
+  ASSERT_TRUE(gInfoWindowLoaded);
+  EXPECT_EQ(Text(500),
+            std::filesystem::path(path.ends_with("/") ? path.substr(0, path.size() - 1) : path)
+                .filename()
+                .string());
+  char type[4], creator[4];
+  GetControlData(Control(502), 0, kControlEditTextTextTag, 4, type, nullptr);
+  GetControlData(Control(503), 0, kControlEditTextTextTag, 4, creator, nullptr);
+  EXPECT_EQ(std::string(type, 4), c.type);
+  EXPECT_EQ(std::string(creator, 4), c.creator);
+  for (SInt32 id : {502, 503, 505, 507}) {
+    EXPECT_EQ(IsControlActive(Control(id)), c.fileControlsActive) << id;
+  }
+  for (SInt32 id : {504, 506, 508}) EXPECT_TRUE(IsControlActive(Control(id))) << id;
+  EXPECT_FALSE(Text(501).empty());  // the kind
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, InfoWindowFill,
+    ::testing::Values(FillCase{"PlainFile", "report.txt", false, "TEXT", "ttxt", true},
+                      FillCase{"Folder", "Folder/", false, "    ", "    ", false},
+                      FillCase{"Package", "Tool.app/", false, "    ", "    ", false},
+                      FillCase{"AliasToAFolder", "Target alias", true, "fdrp", "MACS", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Return in the name field applies the name, type and creator together and refills.
+TEST_F(InfoWindow, ReturnInTheNameFieldAppliesAllThreeFields) {
+  OpenFromMenu(doc_);
+  Type(500, u"summary.txt");
+  Type(503, u"R*ch");
+  SetKeyboardFocus(gInfoWindow, Control(500), kControlEditTextPart);
+  tb::windows::PressKey(gInfoWindow, 13, 0);  // applied, then passed on
+  FSSpec renamed = Renamed("summary.txt");
+  EXPECT_TRUE(Exists(renamed));
+  EXPECT_EQ(Creator(renamed), static_cast<OSType>('R*ch'));
+  EXPECT_EQ(Type(renamed), static_cast<OSType>('TEXT'));
+  EXPECT_EQ(FSSpecNameOf(gInfoItem), "summary.txt");
+  EXPECT_EQ(Text(500), "summary.txt");
+}
+
+// Enter in the type field goes through its key filter: the fields are applied and the key
+// never reaches the field. Only the first four characters count; one is padded with blanks.
+TEST_F(InfoWindow, EnterInACodeFieldAppliesAndIsBlocked) {
+  struct Case {
+    std::u16string typed;
+    OSType stored;
+  };
+  const Case cases[] = {{u"ABCDEF", 'ABCD'}, {u"Z", 'Z   '}};
+  OpenFromMenu(doc_);
+  for (const Case& c : cases) {
+    Type(502, c.typed);
+    EXPECT_EQ(tb::windows::PressKey(gInfoWindow, 3, 0), noErr);  // blocked by the filter
+    EXPECT_EQ(Type(doc_), c.stored);
+    char shown[4];
+    GetControlData(Control(502), 0, kControlEditTextTextTag, 4, shown, nullptr);
+    EXPECT_EQ(std::string(shown, 4),
+              std::string({static_cast<char>(c.stored >> 24), static_cast<char>(c.stored >> 16),
+                           static_cast<char>(c.stored >> 8), static_cast<char>(c.stored)}));
+  }
+}
+
+// Cancel restores the values of the menu-time opening, across any number of applied changes.
+TEST_F(InfoWindow, CancelRestoresTheValuesOfTheMenuTimeOpening) {
+  OpenFromMenu(doc_);
+  Type(500, u"first.txt");
+  Command('OK_1');
+  Type(500, u"second.txt");
+  Type(502, u"BINA");
+  Command('OK_2');
+  FSSpec second = Renamed("second.txt");
+  ASSERT_TRUE(Exists(second));
+  ASSERT_EQ(Type(second), static_cast<OSType>('BINA'));
+
+  Command('CAN1');
+  EXPECT_TRUE(Exists(doc_));
+  EXPECT_EQ(FSSpecNameOf(gInfoItem), "report.txt");
+  Command('CAN2');
+  EXPECT_EQ(Type(doc_), static_cast<OSType>('TEXT'));
+  EXPECT_EQ(Text(500), "report.txt");
+}
+
+// Showing another item reuses the window; its values are now the ones Cancel restores.
+TEST_F(InfoWindow, AnotherItemReusesTheWindowAndItsSavedValues) {
+  OpenFromMenu(doc_);
+  WindowRef first = gInfoWindow;
+  FSSpec other = MakeFile("Users/Shared/Work/other.txt");
+  OpenFromMenu(other);
+  EXPECT_EQ(gInfoWindow, first);
+  EXPECT_EQ(tb::windows::WindowList().size(), 1u);
+  Type(500, u"moved.txt");
+  Command('OK_1');
+  Command('CAN1');
+  EXPECT_TRUE(Exists(other));
+  EXPECT_TRUE(Exists(doc_));
+}
+
+TEST_F(InfoWindow, CheckBoxesToggleTheirAttributeOfTheItemAndRefill) {
+  struct Case {
+    SInt32 id;
+    UInt16 flag;  // 0: the lock
+  };
+  const Case cases[] = {{505, 0}, {506, 0x4000}, {507, 0x8000}, {508, 0x0400}};
+  OpenFromMenu(doc_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_EQ(tb::windows::ClickControl(Control(c.id)), noErr);
+    bool on = c.flag ? (FlagsOf(doc_) & c.flag) != 0 : IsLocked(doc_);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(GetControlValue(Control(c.id)), 1);
+    ASSERT_EQ(tb::windows::ClickControl(Control(c.id)), noErr);
+    on = c.flag ? (FlagsOf(doc_) & c.flag) != 0 : IsLocked(doc_);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(GetControlValue(Control(c.id)), 0);
+  }
+  // The extension box shows "extension shown" and toggles its visibility.
+  EXPECT_EQ(GetControlValue(Control(504)), 1);
+  ASSERT_EQ(tb::windows::ClickControl(Control(504)), noErr);
+  EXPECT_EQ(GetControlValue(Control(504)), 0);
+}
+
+// A refused rename refills too: the field shows the item's real name again.
+TEST_F(InfoWindow, ARefusedRenameShowsTheNameTheItemKept) {
+  MakeFile("Users/Shared/Work/taken.txt");
+  OpenFromMenu(doc_);
+  Type(500, u"taken.txt");
+  Command('OK_1');
+  EXPECT_EQ(Text(500), "report.txt");
+  EXPECT_TRUE(Exists(doc_));
+}
+
+TEST_F(InfoWindow, DeleteRemovesAFolderWithItsContentsAndCloses) {
+  FSSpec folder = MakeFolder("Users/Shared/Work/Old");
+  MakeFile("Users/Shared/Work/Old/a.txt");
+  MakeFile("Users/Shared/Work/Old/Deeper/b.txt");
+  OpenFromMenu(folder);
+  ASSERT_EQ(tb::windows::ClickToolbarItem(gInfoWindow, 4), noErr);  // Delete
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_FALSE(gInfoWindowLoaded);
+  EXPECT_TRUE(tb::windows::WindowList().empty());
+}
+
+TEST_F(InfoWindow, ToolbarOpensAndRevealsThroughTheFinder) {
+  OpenFromMenu(doc_);
+  Requests();
+  ASSERT_EQ(tb::windows::ClickToolbarItem(gInfoWindow, 0), noErr);
+  ASSERT_EQ(tb::windows::ClickToolbarItem(gInfoWindow, 1), noErr);
+  EXPECT_THAT(Requests(), ::testing::ElementsAre("aevt/odoc report.txt", "misc/mvis report.txt"));
+  EXPECT_TRUE(gInfoWindowLoaded);
+}
+
+TEST_F(InfoWindow, OnlyCommandWAloneCloses) {
+  OpenFromMenu(doc_);
+  tb::windows::PressKey(gInfoWindow, 'w', cmdKey | shiftKey);
+  EXPECT_TRUE(gInfoWindowLoaded);
+  tb::windows::PressKey(gInfoWindow, 'w', 0);
+  EXPECT_TRUE(gInfoWindowLoaded);
+  tb::windows::PressKey(gInfoWindow, 'w', cmdKey);
+  EXPECT_FALSE(gInfoWindowLoaded);
+}
+
+TEST_F(InfoWindow, ToolbarVisibilitySurvivesClosing) {
+  OpenFromMenu(doc_);
+  ASSERT_EQ(tb::windows::ClickToolbarButton(gInfoWindow), noErr);
+  EXPECT_FALSE(IsWindowToolbarVisible(gInfoWindow));
+  EXPECT_TRUE(gPrefs[kPrefsStyleByte] & kPrefInfoToolbarHidden);
+  tb::windows::ClickCloseBox(gInfoWindow);
+  EXPECT_FALSE(gInfoWindowLoaded);
+  LoadPreferences();
+  OpenFromMenu(doc_);
+  EXPECT_FALSE(IsWindowToolbarVisible(gInfoWindow));
+}
+
+// A launcher entry opens the item with that application through the Finder and closes the
+// window first.
+TEST_F(InfoWindow, LauncherOpensTheItemWithTheChosenApplication) {
+  MakeFile("Applications/Editor.app/Contents/MacOS/Editor", "#!/bin/sh\n");
+  OpenFromMenu(doc_);
+  Requests();
+  MenuRef popup = GetControlPopupMenuHandle(Control(509));
+  ASSERT_NE(popup, nullptr);
+  // The application folders come last: find "Applications", then Editor inside it.
+  MenuItemIndex folder = 0;
+  for (MenuItemIndex i = 1; i <= CountMenuItems(popup); ++i) {
+    CFStringRef text = nullptr;
+    CopyMenuItemTextAsCFString(popup, i, &text);
+    if (tb::Utf8FromCFString(text) == "Applications") folder = i;
+    if (text) CFRelease(text);
+  }
+  ASSERT_NE(folder, 0);
+  MenuRef reached = nullptr;
+  const MenuItemIndex toFolder[] = {folder};
+  ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached), noErr);
+  ASSERT_NE(reached, nullptr);
+  MenuItemIndex editor = 0;
+  for (MenuItemIndex i = 1; i <= CountMenuItems(reached); ++i) {
+    CFStringRef text = nullptr;
+    CopyMenuItemTextAsCFString(reached, i, &text);
+    if (tb::Utf8FromCFString(text).starts_with("Editor")) editor = i;
+    if (text) CFRelease(text);
+  }
+  ASSERT_NE(editor, 0);
+  const MenuItemIndex toEditor[] = {folder, editor};
+  EXPECT_EQ(tb::windows::TrackPopupMenu(Control(509), toEditor, true, nullptr), noErr);
+  EXPECT_FALSE(gInfoWindowLoaded);
+  EXPECT_THAT(Requests(), ::testing::ElementsAre("aevt/odoc report.txt"));
+}
+
+}  // namespace
