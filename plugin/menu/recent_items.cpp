@@ -15,6 +15,7 @@
 namespace {
 
 constexpr tb::PStr kRecentsFileName("Vantorel Recents");
+constexpr tb::PStr kRecentsTempName("Vantorel Recents (new)");
 constexpr OSType kRecentsCreator = 'QVRL';
 constexpr OSType kRecentsType = 'pref';
 // The system never writes a record near this size; a larger length is damage.
@@ -68,15 +69,44 @@ AliasHandle ReadRecord(SInt16 file, long* remaining) {
   return reinterpret_cast<AliasHandle>(alias);
 }
 
-void WriteRecord(SInt16 file, Handle alias, SInt32 size) {
+// Appends one record (big-endian length, then the alias) to the content being built.
+OSErr AppendRecord(Handle content, Handle alias, SInt32 size) {
+  Size at = GetHandleSize(content);
+  SetHandleSize(content, at + 4 + size);
+  if (OSErr err = MemError(); err != noErr) return err;
   UInt8 bytes[4] = {static_cast<UInt8>(size >> 24), static_cast<UInt8>(size >> 16),
                     static_cast<UInt8>(size >> 8), static_cast<UInt8>(size)};
-  long count = sizeof bytes;
-  FSWrite(file, &count, bytes);
-  HLock(alias);
-  count = size;
-  FSWrite(file, &count, *alias);
-  HUnlock(alias);
+  BlockMoveData(bytes, *content + at, 4);
+  BlockMoveData(*alias, *content + at + 4, size);
+  return noErr;
+}
+
+// The new list is written whole into a file beside the old one, and the two files then trade
+// contents in one step: killed or failing at any point, the list is the old one or the new
+// one. The list keeps its name, type and creator.
+OSErr ReplaceRecentsFile(const FSSpec* spec, Handle content) {
+  FSSpec temp;
+  OSErr err = FSMakeFSSpec(spec->vRefNum, spec->parID, kRecentsTempName, &temp);
+  if (err == noErr) err = FSpDelete(&temp);  // left behind by a rewrite cut short
+  if (err != noErr && err != fnfErr) return err;
+  err = FSpCreate(&temp, kRecentsCreator, kRecentsType, smSystemScript);
+  if (err != noErr) return err;
+
+  SInt16 file = 0;
+  err = FSpOpenDF(&temp, fsWrPerm, &file);
+  if (err == noErr) {
+    long size = GetHandleSize(content);
+    long count = size;
+    HLock(content);
+    err = FSWrite(file, &count, *content);
+    HUnlock(content);
+    if (err == noErr && count != size) err = ioErr;
+    OSErr closed = FSClose(file);
+    if (err == noErr) err = closed;
+  }
+  if (err == noErr) err = FSpExchangeFiles(&temp, spec);
+  FSpDelete(&temp);  // the old list, or the unfinished new one
+  return err;
 }
 
 bool SameItem(const FSSpec& a, const FSSpec& b) {
@@ -160,7 +190,7 @@ OSErr AddRecentItem(const FSSpec* item) {
   }
 
   SInt16 file = 0;
-  err = FSpOpenDF(&spec, fsRdWrPerm, &file);
+  err = FSpOpenDF(&spec, fsRdPerm, &file);
   if (err != noErr) {
     if (slots[0]) DisposeHandle(reinterpret_cast<Handle>(slots[0]));
     return err;
@@ -184,15 +214,20 @@ OSErr AddRecentItem(const FSSpec* item) {
     sizes[nextFree] = static_cast<SInt32>(GetHandleSize(reinterpret_cast<Handle>(alias)));
     ++nextFree;
   }
+  FSClose(file);
 
-  SetEOF(file, 0);
-  SetFPos(file, fsFromStart, 0);
+  Handle content = NewHandle(0);
+  err = content ? noErr : memFullErr;
   for (int i = 0; i < kMaxRecentRecords; ++i) {
     if (!slots[i]) continue;
-    if (sizes[i] != 0) WriteRecord(file, reinterpret_cast<Handle>(slots[i]), sizes[i]);
+    if (err == noErr && sizes[i] != 0) {
+      err = AppendRecord(content, reinterpret_cast<Handle>(slots[i]), sizes[i]);
+    }
     DisposeHandle(reinterpret_cast<Handle>(slots[i]));
   }
-  return FSClose(file);
+  if (err == noErr) err = ReplaceRecentsFile(&spec, content);
+  if (content) DisposeHandle(content);
+  return err;
 }
 
 OSErr ClearRecentItems() {
@@ -202,6 +237,7 @@ OSErr ClearRecentItems() {
   SInt16 file = 0;
   err = FSpOpenDF(&spec, fsRdWrPerm, &file);
   if (err != noErr) return err;
-  SetEOF(file, 0);
-  return FSClose(file);
+  err = SetEOF(file, 0);  // one step: the list is whole or empty
+  OSErr closed = FSClose(file);
+  return err != noErr ? err : closed;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include <Files.h>
+#include <MacErrors.h>
 #include <MacMemory.h>
 #include <PascalStrings.h>
 #include <Resources.h>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr tb::PStr kHomepageFileName("Vantorel Homepage");
+constexpr tb::PStr kHomepageTempName("Vantorel Homepage (new)");
 constexpr char kHomepageURL[] = "https://www.quobrin.com/vantorel/";
 constexpr OSType kLinkType = 'ilht';
 constexpr OSType kLinkCreator = 'MACS';
@@ -51,37 +53,66 @@ Handle NewURLData() {
   return url;
 }
 
-void CreateHomepageFile(const FSSpec* spec) {
+// Writes the link file's resources into `spec` (a new file).
+OSErr WriteHomepageFile(const FSSpec* spec) {
   Handle drag = NewDragData();
   Handle url = NewURLData();
 
   FSpCreateResFile(spec, kLinkCreator, kLinkType, smSystemScript);
-  SInt16 file = drag && url ? FSpOpenResFile(spec, fsRdWrPerm) : -1;
-  if (file == -1 || ResError() != noErr) {
+  OSErr err = ResError();
+  SInt16 file = err == noErr && drag && url ? FSpOpenResFile(spec, fsRdWrPerm) : -1;
+  if (err == noErr) err = drag && url ? ResError() : OSErr{memFullErr};
+  if (file == -1 || err != noErr) {
     if (file != -1) CloseResFile(file);
     if (drag) DisposeHandle(drag);
     if (url) DisposeHandle(url);
-    return;
+    return err != noErr ? err : OSErr{resFNotFound};
   }
 
   SInt16 saved = CurResFile();
   UseResFile(file);
   AddResource(drag, 'drag', 128, tb::PStr(""));
-  if (ResError() != noErr) DisposeHandle(drag);
+  err = ResError();
+  if (err != noErr) DisposeHandle(drag);
   AddResource(url, 'TEXT', 256, tb::PStr(""));
-  if (ResError() != noErr) {
+  if (OSErr added = ResError(); added != noErr) {
+    if (err == noErr) err = added;
     DisposeHandle(url);
     url = nullptr;
   }
   UpdateResFile(file);
+  if (err == noErr) err = ResError();
   // Detached after the first write, the same bytes go in again under the second type.
   if (url) {
     DetachResource(url);
     AddResource(url, 'url ', 256, tb::PStr(""));
-    if (ResError() != noErr) DisposeHandle(url);
+    if (OSErr added = ResError(); added != noErr) {
+      if (err == noErr) err = added;
+      DisposeHandle(url);
+    }
   }
   CloseResFile(file);
+  if (err == noErr) err = ResError();
   UseResFile(saved);
+  return err;
+}
+
+// The file is made whole under a name of its own and only then takes its name, so the link
+// the Finder opens is never one cut short by a failed write.
+OSErr CreateHomepageFile(const FSSpec* spec) {
+  FSSpec temp;
+  OSErr err = FSMakeFSSpec(spec->vRefNum, spec->parID, kHomepageTempName, &temp);
+  if (err == noErr) err = FSpDelete(&temp);  // left behind by a creation cut short
+  if (err != noErr && err != fnfErr) return err;
+  err = WriteHomepageFile(&temp);
+  if (err != noErr) {
+    FSpDelete(&temp);
+    return err;
+  }
+  err = FSpRename(&temp, spec->name);
+  if (err == noErr) return noErr;
+  FSpDelete(&temp);
+  return err == dupFNErr ? OSErr{noErr} : err;  // made meanwhile elsewhere: that one is opened
 }
 
 }  // namespace
@@ -95,10 +126,7 @@ void OpenHomepage() {
   }
   FSSpec spec;
   OSErr err = FSMakeFSSpec(vRefNum, dirID, kHomepageFileName, &spec);
-  if (err == fnfErr) {
-    CreateHomepageFile(&spec);
-  } else if (err != noErr) {
-    return;
-  }
+  if (err == fnfErr) err = CreateHomepageFile(&spec);
+  if (err != noErr) return;
   OpenWithFinder(&spec);
 }

@@ -57,19 +57,20 @@ void LoadPreferences() {
   CloseResFile(file);
 }
 
-void SavePreferences() {
+OSErr SavePreferences() {
   FSSpec spec;
   OSErr err = PreferencesFileSpec(&spec);
   if (err == fnfErr) err = FSpCreate(&spec, kPrefsCreator, kPrefsType, smSystemScript);
-  if (err != noErr) return;
+  if (err != noErr) return err;
 
   FSpCreateResFile(&spec, kPrefsCreator, kPrefsType,
                    smSystemScript);  // fails harmlessly if present
 
   SInt16 file = FSpOpenResFile(&spec, fsRdWrPerm);
-  if (ResError() != noErr) {
+  err = ResError();
+  if (err != noErr) {
     if (file != -1) CloseResFile(file);
-    return;
+    return err;
   }
 
   UseResFile(file);
@@ -79,12 +80,17 @@ void SavePreferences() {
   }
 
   Handle pref = NewHandle(sizeof gPrefs);
+  err = pref ? noErr : memFullErr;
   if (pref) {
     HLock(pref);
     BlockMoveData(gPrefs, *pref, sizeof gPrefs);
     HUnlock(pref);
     AddResource(pref, kPrefsResType, kPrefsResID, tb::PStr(""));
-    if (ResError() != noErr) DisposeHandle(pref);
+    err = ResError();
+    if (err != noErr) DisposeHandle(pref);
   }
+  // The file is written here, whole: a failure leaves the old file as it was.
   CloseResFile(file);
+  OSErr closed = ResError();
+  return err != noErr ? err : closed;
 }

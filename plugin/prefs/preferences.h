@@ -41,4 +41,5 @@ constexpr UInt8 kPrefMenuDefaults = kPrefShowCommands | kPrefShowContents | kPre
 
 void ResetPreferences();
 void LoadPreferences();
-void SavePreferences();
+// The platform's error when the file could not be written; the old file then stays as it was.
+OSErr SavePreferences();

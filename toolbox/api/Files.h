@@ -344,6 +344,14 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
                       TextEncoding textEncodingHint, FSRef* newRef);
 OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName);
 OSErr FSpCatMove(const FSSpec* source, const FSSpec* dest);
+// Swaps the contents of two files of one volume: a safe save writes the new content into a
+// file beside the old one, exchanges the two, then deletes the other file. Each name keeps its
+// Finder information and permissions; the data forks trade places in one step, so a reader
+// sees the old data fork or the new one, never a mix. Resource forks, when either file has
+// one, trade places in a second step. File IDs follow the contents (they come from the Linux
+// inode). fLckdErr when either file is locked, notAFileErr for a folder, diffVolErr across
+// volumes.
+OSErr FSpExchangeFiles(const FSSpec* source, const FSSpec* dest);
 
 // Forks. Opening for writing: permErr on a locked file, opWrErr when this process already
 // writes that fork; reading is shared. A file with an open fork cannot be deleted (fBsyErr).

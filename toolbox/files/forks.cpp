@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,6 +63,34 @@ ForkRange ResourceRange(const std::string& itemPath) {
     }
   }
   return out;
+}
+
+// The new content goes into a file beside the old one that then takes its name, so a reader
+// (or a writer killed midway) sees the old fork or the new one. The fork then refers to the
+// new file, which keeps the old one's permissions; its ID changes with the inode.
+OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
+  struct stat old;
+  if (fstat(fork.fd.get(), &old) != 0) return ErrorFromErrno(errno);
+  std::string temp;
+  Fd fd;
+  if (OSErr err = MakeTempBeside(fork.path, &temp, &fd); err != noErr) return err;
+  HoldReadLock(fd.get());  // busy for other processes from the moment it has the name
+  OSErr err = WriteAll(fd.get(), bytes, size);
+  if (err == noErr && fchmod(fd.get(), old.st_mode & 07777) != 0) err = ErrorFromErrno(errno);
+  if (err == noErr && (old.st_uid != geteuid() || old.st_gid != getegid())) {
+    (void)!fchown(fd.get(), old.st_uid, old.st_gid);  // only an owner's own files keep theirs
+  }
+  if (err == noErr && fsync(fd.get()) != 0) err = ErrorFromErrno(errno);
+  if (err == noErr && rename(temp.c_str(), fork.path.c_str()) != 0) err = ErrorFromErrno(errno);
+  if (err != noErr) {
+    unlink(temp.c_str());
+    return err;
+  }
+  struct stat now;
+  if (fstat(fd.get(), &now) == 0) fork.ino = now.st_ino;
+  fork.fd = std::move(fd);
+  fork.mark = static_cast<int64_t>(size);
+  return noErr;
 }
 
 }  // namespace
@@ -137,6 +166,16 @@ void NoteForkPathChange(const std::string& from, const std::string& to) {
     } else if (f->path.size() > from.size() && f->path.starts_with(from) &&
                f->path[from.size()] == '/') {
       f->path = to + f->path.substr(from.size());
+    }
+  }
+}
+
+void NoteForksExchanged(const Node& a, const Node& b) {
+  for (auto& [n, f] : Table()) {
+    if (f->dev == a.st.st_dev && f->ino == a.st.st_ino) {
+      f->path = b.path;
+    } else if (f->dev == b.st.st_dev && f->ino == b.st.st_ino) {
+      f->path = a.path;
     }
   }
 }
@@ -224,9 +263,7 @@ OSErr ReplaceFork(OpenFork& fork, const void* bytes, size_t size) {
     fork.mark = static_cast<int64_t>(size);
     return noErr;
   }
-  if (ftruncate(fork.fd.get(), 0) != 0) return ErrorFromErrno(errno);
-  fork.mark = 0;
-  return WriteFork(fork, bytes, size);
+  return ReplaceDataFork(fork, in, size);
 }
 
 OSErr ReplaceForkContents(SInt16 refNum, const void* bytes, size_t size) {

@@ -36,6 +36,8 @@ bool IsBusy(const Node& node);
 bool IsForkOpen(const Node& node, ForkKind kind);
 // Open forks follow their item when the toolbox renames or moves it.
 void NoteForkPathChange(const std::string& from, const std::string& to);
+// After two files exchanged their names: each open fork follows its content.
+void NoteForksExchanged(const Node& a, const Node& b);
 
 // Fork contents.
 Result<int64_t> ForkLength(OpenFork& fork);

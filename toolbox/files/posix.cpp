@@ -28,6 +28,7 @@ OSErr ErrorFromErrno(int error) {
     case EROFS:
       return wPrErr;
     case ENOSPC:
+    case EDQUOT:  // a full quota is a full disk to its user
       return dskFulErr;
     case ENAMETOOLONG:
       return bdNamErr;
@@ -87,6 +88,26 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     out.insert(out.end(), buffer, buffer + n);
   }
   return out;
+}
+
+OSErr WriteAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorFromErrno(errno);
+    if (n == 0) return ioErr;
+    done += static_cast<size_t>(n);
+  }
+  return noErr;
+}
+
+OSErr MakeTempBeside(const std::string& path, std::string* tempPath, Fd* fd) {
+  auto slash = path.rfind('/');
+  *tempPath =
+      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".vtmp-XXXXXX";
+  fd->reset(mkostemp(tempPath->data(), O_CLOEXEC));
+  return *fd ? OSErr{noErr} : ErrorFromErrno(errno);
 }
 
 }  // namespace tb::files

@@ -112,13 +112,21 @@ TEST_F(Forks, ReplaceForkContentsRewritesWholeForks) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->finderInfo[3], 'c');  // Finder info kept beside the new fork
 
-  UInt32 id = IdOf(disk() / "doc");
+  chmod((disk() / "doc").c_str(), 0640);
   ASSERT_EQ(FSpOpenDF(&spec_, fsRdWrPerm, &data), noErr);
   count = 6;
   ASSERT_EQ(FSWrite(data, &count, "longer"), noErr);
   ASSERT_EQ(tb::files::ReplaceForkContents(data, "ab", 2), noErr);
   EXPECT_EQ(ReadAll(data), "ab");
-  EXPECT_EQ(IdOf(disk() / "doc"), id);  // rewritten in place: same file, same ID
+  // Rewritten through a new file that took the name (its ID changes with the inode): the name
+  // holds the new bytes and keeps its permissions and Finder info.
+  EXPECT_EQ(ReadBytes(disk() / "doc"), std::vector<unsigned char>({'a', 'b'}));
+  struct stat st {};
+  ASSERT_EQ(stat((disk() / "doc").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  FInfo after{};
+  ASSERT_EQ(FSpGetFInfo(&spec_, &after), noErr);
+  EXPECT_EQ(after.fdType, static_cast<OSType>('rsrc'));
   SInt16 reader = 0;
   ASSERT_EQ(FSpOpenDF(&spec_, fsRdPerm, &reader), noErr);
   EXPECT_EQ(tb::files::ReplaceForkContents(reader, "x", 1), wrPermErr);
