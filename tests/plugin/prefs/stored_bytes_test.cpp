@@ -9,7 +9,7 @@
 #include <MacErrors.h>
 #include "plugin/prefs/homepage_link.h"
 #include "plugin/prefs/preferences.h"
-#include "tests/plugin/info/info_fixture.h"
+#include "tests/support/info_fixture.h"
 #include "tests/support/rewrite_trials.h"
 
 namespace {
