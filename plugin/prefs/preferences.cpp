@@ -57,6 +57,19 @@ void LoadPreferences() {
   CloseResFile(file);
 }
 
+namespace {
+
+SInt16 ReplaceDamagedFile(const FSSpec* spec) {
+  if (FSpDelete(spec) != noErr ||
+      FSpCreate(spec, kPrefsCreator, kPrefsType, smSystemScript) != noErr) {
+    return -1;  // ResError still tells why the old file could not be opened
+  }
+  FSpCreateResFile(spec, kPrefsCreator, kPrefsType, smSystemScript);
+  return FSpOpenResFile(spec, fsRdWrPerm);
+}
+
+}  // namespace
+
 OSErr SavePreferences() {
   FSSpec spec;
   OSErr err = PreferencesFileSpec(&spec);
@@ -68,6 +81,12 @@ OSErr SavePreferences() {
 
   SInt16 file = FSpOpenResFile(&spec, fsRdWrPerm);
   err = ResError();
+  if (err == mapReadErr) {
+    // A damaged resource fork can never take the record, and the file holds nothing else:
+    // a fresh file replaces it, or every later save would fail too.
+    file = ReplaceDamagedFile(&spec);
+    err = ResError();
+  }
   if (err != noErr) {
     if (file != -1) CloseResFile(file);
     return err;

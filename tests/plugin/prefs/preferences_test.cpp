@@ -169,6 +169,45 @@ TEST_F(Preferences, SaveReplacesItsResourceAndLeavesOthersAlone) {
   EXPECT_EQ(byKey[Key('STR ', 128)], (std::vector<UInt8>{3, 'a', 'b', 'c'}));
 }
 
+// A file whose resource fork is damaged (another writer's garbage, a torn copy) cannot hold
+// the record; since it holds nothing else, it is replaced, so saving does not fail for ever.
+TEST_F(Preferences, SaveReplacesADamagedFile) {
+  FSSpec spec = PrefsFile();
+  ASSERT_EQ(FSpCreate(&spec, 'QVRL', 'pref', smSystemScript), noErr);
+  SInt16 fork = 0;
+  ASSERT_EQ(FSpOpenRF(&spec, fsRdWrPerm, &fork), noErr);
+  const char garbage[] = "not a resource fork, just forty-odd bytes";
+  long count = sizeof garbage;
+  ASSERT_EQ(FSWrite(fork, &count, garbage), noErr);
+  FSClose(fork);
+  ASSERT_EQ(FSpOpenResFile(&spec, fsRdPerm), -1);
+  ASSERT_EQ(ResError(), mapReadErr);
+
+  SetPrefs({0x12, 0x34, 0x56, 0x78});
+  EXPECT_EQ(SavePreferences(), noErr);
+  auto stored = ReadPrefsFile({'pref'});
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].data, (std::vector<UInt8>{0x12, 0x34, 0x56, 0x78}));
+  FInfo info;
+  ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
+  EXPECT_EQ(info.fdType, static_cast<OSType>('pref'));
+  EXPECT_EQ(info.fdCreator, static_cast<OSType>('QVRL'));
+}
+
+// A file that cannot be written for another reason (here: locked) is left alone.
+TEST_F(Preferences, SaveLeavesALockedFileAlone) {
+  SetPrefs({0x80, 0x00, 0x00, 0x00});
+  ASSERT_EQ(SavePreferences(), noErr);
+  FSSpec spec = PrefsFile();
+  ASSERT_EQ(FSpSetFLock(&spec), noErr);
+  SetPrefs({0x01, 0x00, 0x00, 0x00});
+  EXPECT_NE(SavePreferences(), noErr);
+  FSpRstFLock(&spec);
+  auto stored = ReadPrefsFile({'pref'});
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].data, (std::vector<UInt8>{0x80, 0x00, 0x00, 0x00}));
+}
+
 TEST_F(Preferences, AnotherOpenResourceFileDoesNotStandInForOurs) {
   // A host keeps its own resource file open; its 'pref' 1 is not ours to read.
   FSSpec hostFile;
