@@ -49,13 +49,7 @@ void HandleMenuTarget(EventRef event, const AEDesc* context) {
   if (!child) return;
   FSSpec item;
   if (!ReadFileItem(menu, index, &item)) return;
-  Boolean isFolder = false;
-  Boolean wasAliased = false;
-  if (ResolveAliasFileWithMountFlagsNoUI(&item, true, &isFolder, &wasAliased,
-                                         kResolveAliasFileNoUI) != noErr ||
-      !isFolder) {
-    return;
-  }
+  if (!ResolveToFolder(&item)) return;
   MenuRef submenu = nullptr;
   GetMenuItemHierarchicalMenu(menu, index, &submenu);
   if (!submenu) return;  // the item was offered no submenu

@@ -200,26 +200,6 @@ void ApplyInfoFields() {
   ShowInfoWindow(&gInfoItem);
 }
 
-// The record a launcher item carries: its file, and whether it stands for a folder.
-bool ReadLauncherItem(MenuRef menu, MenuItemIndex index, FSSpec* spec) {
-  SInt16 vRefNum = 0;
-  Str255 name = {};
-  UInt32 size = 0;
-  if (GetMenuItemProperty(menu, index, kItemPropCreator, kItemPropVolume, sizeof vRefNum, &size,
-                          &vRefNum) != noErr ||
-      size != sizeof vRefNum) {
-    return false;
-  }
-  if (GetMenuItemProperty(menu, index, kItemPropCreator, kItemPropName, sizeof name, &size, name) !=
-          noErr ||
-      size < 1 || name[0] + 1u > size) {
-    return false;
-  }
-  URefCon parID = 0;
-  GetMenuItemRefCon(menu, index, &parID);
-  return FSMakeFSSpec(vRefNum, static_cast<SInt32>(parID), name, spec) == noErr;
-}
-
 void ChooseLauncherItem(const HICommand& command) {
   MenuRef menu = command.menu.menuRef;
   MenuItemIndex index = command.menu.menuItemIndex;
@@ -235,7 +215,7 @@ void ChooseLauncherItem(const HICommand& command) {
     return;
   }
   FSSpec application;
-  if (!ReadLauncherItem(menu, index, &application)) return;
+  if (!ReadFileItem(menu, index, &application)) return;
   MenuRef submenu = nullptr;
   GetMenuItemHierarchicalMenu(menu, index, &submenu);
   CloseInfoWindow();
@@ -337,14 +317,8 @@ void FillLauncherSubmenu(EventRef event) {
   }
   if (depth < 0) return;
   FSSpec folder;
-  if (!ReadLauncherItem(menu, index, &folder)) return;
-  Boolean isFolder = false;
-  Boolean wasAlias = false;
-  if (ResolveAliasFileWithMountFlagsNoUI(&folder, true, &isFolder, &wasAlias,
-                                         kResolveAliasFileNoUI) != noErr ||
-      !isFolder) {
-    return;
-  }
+  if (!ReadFileItem(menu, index, &folder)) return;
+  if (!ResolveToFolder(&folder)) return;
   MenuRef submenu = nullptr;
   GetMenuItemHierarchicalMenu(menu, index, &submenu);
   if (!submenu) return;

@@ -1,5 +1,6 @@
 #include "plugin/menu/file_item.h"
 
+#include <Aliases.h>
 #include <IconServices.h>
 #include <LaunchServices.h>
 #include <MacErrors.h>
@@ -83,4 +84,12 @@ Boolean ReadFileItem(MenuRef menu, MenuItemIndex index, FSSpec* out) {
   URefCon parent = 0;
   GetMenuItemRefCon(menu, index, &parent);
   return FSMakeFSSpec(vRefNum, static_cast<SInt32>(parent), name, out) == noErr;
+}
+
+Boolean ResolveToFolder(FSSpec* item) {
+  Boolean isFolder = false;
+  Boolean wasAliased = false;
+  return ResolveAliasFileWithMountFlagsNoUI(item, true, &isFolder, &wasAliased,
+                                            kResolveAliasFileNoUI) == noErr &&
+         isFolder;
 }

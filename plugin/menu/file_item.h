@@ -35,3 +35,7 @@ Boolean AppendFileItem(MenuRef menu, MenuItemIndex index, const FSSpec* item, Bo
 
 // Rebuilds the FSSpec a file item stands for; false for other items and vanished files.
 Boolean ReadFileItem(MenuRef menu, MenuItemIndex index, FSSpec* out);
+
+// Follows an alias file (and chains of them) without user interaction; true when the item
+// then is a folder, which `item` names.
+Boolean ResolveToFolder(FSSpec* item);
