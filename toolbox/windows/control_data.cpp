@@ -30,21 +30,42 @@ std::vector<uint8_t> HandleBytes(Handle h) {
   return std::vector<uint8_t>(bytes, bytes + size);
 }
 
+void SetPicture(OpaqueControlRef& control, std::vector<uint8_t> bytes) {
+  control.picture = std::move(bytes);
+  control.pictureHandle.reset();
+}
+
+// The picture as a handle that stays the control's (GetControlData hands out a PicHandle, as
+// the platform does, not the bytes).
+Handle PictureHandle(OpaqueControlRef& control) {
+  if (!control.pictureHandle.get()) {
+    Handle h = NewHandle(static_cast<Size>(control.picture.size()));
+    if (!h) return nullptr;
+    if (!control.picture.empty()) std::memcpy(*h, control.picture.data(), control.picture.size());
+    control.pictureHandle.reset(h);
+  }
+  return control.pictureHandle.get();
+}
+
+// A control shows one content at a time: setting one drops the other.
 OSErr SetContent(OpaqueControlRef& control, const ControlButtonContentInfo& info) {
   switch (info.contentType) {
     case kControlNoContent:
       if (control.icon) ReleaseIconRef(control.icon);
       control.icon = nullptr;
-      control.picture.clear();
+      SetPicture(control, {});
       return noErr;
     case kControlContentIconRef:
       if (!info.u.iconRef) return paramErr;
       AcquireIconRef(info.u.iconRef);
       if (control.icon) ReleaseIconRef(control.icon);
       control.icon = info.u.iconRef;
+      SetPicture(control, {});
       return noErr;
     case kControlContentPictHandle:
-      control.picture = HandleBytes(info.u.picture);
+      if (control.icon) ReleaseIconRef(control.icon);
+      control.icon = nullptr;
+      SetPicture(control, HandleBytes(info.u.picture));
       return noErr;
     default:
       return errDataNotSupported;
@@ -53,8 +74,7 @@ OSErr SetContent(OpaqueControlRef& control, const ControlButtonContentInfo& info
 
 // The data of a tag as the bytes GetControlData copies out. A CFString comes out as a new
 // reference, so it is made only when the caller asks for the data itself.
-OSErr DataOf(const OpaqueControlRef& control, ControlDataTag tag, bool make,
-             std::vector<uint8_t>* out) {
+OSErr DataOf(OpaqueControlRef& control, ControlDataTag tag, bool make, std::vector<uint8_t>* out) {
   auto put = [&](const auto& value) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
     out->assign(bytes, bytes + sizeof value);
@@ -80,15 +100,24 @@ OSErr DataOf(const OpaqueControlRef& control, ControlDataTag tag, bool make,
     case kControlIconContentTag: {
       if (!HasContent(control.kind)) return errDataNotSupported;
       ControlButtonContentInfo info{};
-      info.contentType = control.icon ? kControlContentIconRef : kControlNoContent;
-      info.u.iconRef = control.icon;
+      if (control.icon) {
+        info.contentType = kControlContentIconRef;
+        info.u.iconRef = control.icon;
+      } else if (!control.picture.empty()) {
+        info.contentType = kControlContentPictHandle;
+        info.u.picture = make ? PictureHandle(control) : nullptr;
+        if (make && !info.u.picture) return memFullErr;
+      }
       put(info);
       return noErr;
     }
-    case kControlPictureHandleTag:
+    case kControlPictureHandleTag: {
       if (control.kind != kControlKindPicture) return errDataNotSupported;
-      out->assign(control.picture.begin(), control.picture.end());
+      PicHandle picture = make ? PictureHandle(control) : nullptr;
+      if (make && !picture) return memFullErr;
+      put(picture);
       return noErr;
+    }
     case kControlPopupButtonMenuRefTag:
       if (control.kind != kControlKindPopupButton) return errDataNotSupported;
       put(control.menu);
@@ -134,7 +163,7 @@ OSErr SetData(OpaqueControlRef& control, ControlDataTag tag, Size size, const vo
       PicHandle picture = nullptr;
       if (control.kind != kControlKindPicture) return errDataNotSupported;
       if (!Read(size, data, &picture)) return paramErr;
-      control.picture = HandleBytes(picture);
+      SetPicture(control, HandleBytes(picture));
       return noErr;
     }
     case kControlPopupButtonMenuRefTag: {
@@ -169,7 +198,7 @@ OSErr GetControlData(ControlRef control, ControlPartCode, ControlDataTag tag, Si
   if (bufferSize < 0 || (bufferSize > 0 && !buffer)) return paramErr;
   return tb::Guarded([&]() -> OSErr {
     std::vector<uint8_t> bytes;
-    // A CFString is made only for a buffer that can take the reference.
+    // A CFString or handle is made only for a buffer that can take the reference.
     bool make = buffer && bufferSize >= static_cast<Size>(sizeof(CFStringRef));
     OSErr err = DataOf(*control, tag, make, &bytes);
     if (err != noErr) return err;

@@ -6,9 +6,10 @@
 namespace tb::windows {
 namespace {
 
+// Never destroyed: the menus it holds stay reachable until the process ends.
 std::vector<MenuRef>& Bar() {
-  static std::vector<MenuRef> bar;
-  return bar;
+  static auto* bar = new std::vector<MenuRef>();
+  return *bar;
 }
 
 OSStatus FillMenu(MenuRef menu, const std::u16string& title,

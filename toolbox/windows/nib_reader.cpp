@@ -78,7 +78,7 @@ class Reader {
   }
 
   static Rect Bounds(const pugi::xml_node& node) {
-    constexpr SInt32 kLimit = 16384;
+    constexpr SInt32 kLimit = 16383;  // so that left + width and top + height fit in a Rect
     SInt32 left = Number(node, "left", 0, -kLimit, kLimit);
     SInt32 top = Number(node, "top", 0, -kLimit, kLimit);
     SInt32 width = Number(node, "width", 0, 0, kLimit);

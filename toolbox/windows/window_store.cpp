@@ -19,9 +19,12 @@ OpaqueWindowPtr* LiveWindow(WindowRef window) {
 }
 
 OpaqueControlRef* LiveControl(ControlRef control) {
-  if (!control || !LiveWindow(control->window)) return nullptr;
-  for (const auto& c : control->window->controls) {
-    if (c.get() == control) return control;
+  if (!control) return nullptr;
+  // Searched for, not read through: a control of a closed window is freed memory.
+  for (WindowRef window : WindowOrder()) {
+    for (const auto& c : window->controls) {
+      if (c.get() == control) return control;
+    }
   }
   return nullptr;
 }
@@ -37,7 +40,7 @@ WindowRef NewWindow(std::string name, std::u16string title, Rect bounds,
   window->target = tb::events::NewTarget(GetApplicationEventTarget());
   tb::events::SetStandardHandler(window->target, StandardWindowHandler, nullptr);
   WindowRef ref = window.release();
-  WindowOrder().push_back(ref);
+  WindowOrder().insert(WindowOrder().begin(), ref);
   return ref;
 }
 

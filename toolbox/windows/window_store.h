@@ -3,6 +3,7 @@
 
 #include <Controls.h>
 #include <HIToolbar.h>
+#include <MacMemory.h>
 #include <MacWindows.h>
 #include <QuickdrawText.h>
 
@@ -11,6 +12,27 @@
 #include <vector>
 
 #include "toolbox/events/target.h"
+
+namespace tb::windows {
+
+// A handle the control owns and disposes of.
+class OwnedHandle {
+ public:
+  OwnedHandle() = default;
+  ~OwnedHandle() { reset(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  Handle get() const { return handle_; }
+  void reset(Handle handle = nullptr) {
+    if (handle_) DisposeHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+}  // namespace tb::windows
 
 struct OpaqueControlRef {
   WindowRef window = nullptr;
@@ -30,7 +52,8 @@ struct OpaqueControlRef {
   Style style = 0;         // the font style the interface file gives
   IconRef icon = nullptr;  // acquired
   std::vector<uint8_t> picture;
-  MenuRef menu = nullptr;  // retained
+  tb::windows::OwnedHandle pictureHandle;  // `picture` as a handle, made when a caller asks
+  MenuRef menu = nullptr;                  // retained
   ControlKeyFilterUPP keyFilter = nullptr;
   tb::events::Target* target = nullptr;
 };
@@ -56,7 +79,8 @@ OpaqueWindowPtr* LiveWindow(WindowRef window);
 // The control record of a live control (in a live window), or nullptr.
 OpaqueControlRef* LiveControl(ControlRef control);
 
-// A new hidden window at the back of the order, with its target and standard handler.
+// A new hidden window at the front of the order (as the platform places new windows), with its
+// target and standard handler.
 WindowRef NewWindow(std::string name, std::u16string title, Rect bounds,
                     WindowAttributes attributes);
 // A new control appended to the window (owned by it), with its target.
