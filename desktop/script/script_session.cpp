@@ -58,10 +58,18 @@ std::string PathText(std::span<const MenuItemIndex> path) {
 
 class Session {
  public:
-  Session(std::ostream& out, cmm::ContextualMenuHost& host) : out_(out), tracking_(host) {}
+  Session(std::ostream& out, cmm::ContextualMenuHost& host)
+      : out_(out), tracking_(host), windows_(out) {}
 
-  // Runs one command; a failure comes back for the caller to report.
-  std::optional<Failure> Run(const Words& words) {
+  // Runs one command; a failure comes back for the caller to report. The window commands are
+  // the driver's: the lines they claim go to it.
+  std::optional<Failure> Run(const driver::Command& line) {
+    if (driver::WindowCommands::Claims(line)) {
+      std::string error;
+      if (windows_.Run(line, &error)) return std::nullopt;
+      return Failure{error};
+    }
+    const Words& words = line.words;
     static const std::map<std::string, void (Session::*)(const Words&)> kCommands = {
         {"keys", &Session::Keys},       {"click", &Session::Click}, {"point", &Session::Point},
         {"choose", &Session::Choose},   {"close", &Session::Close}, {"print", &Session::Print},
@@ -243,6 +251,7 @@ class Session {
 
   std::ostream& out_;
   cmm::MenuTracking tracking_;
+  driver::WindowCommands windows_;
   UInt32 modifiers_ = 0;
   std::optional<Failure> failure_;
 };
@@ -267,7 +276,7 @@ int RunScript(std::istream& in, std::ostream& out, cmm::ContextualMenuHost& host
     if (!error.empty()) {
       failure = Failure{error};
     } else {
-      failure = session.Run(command.words);
+      failure = session.Run(command);
     }
     out.flush();
     if (!failure) continue;

@@ -43,8 +43,9 @@ OSStatus MouseMoved(WindowRef window, Point where);
 
 // A pop-up button's menu: points along `path` (item indexes, 1-based), each step sending
 // kEventMenuTargetItem to the menu and on to the window before the step's submenu is looked
-// at; with `choose`, the last item is chosen (kEventCommandProcess with the menu and item, to
-// the menu and on to the window). Returns the submenu reached (nullptr for none) in `reached`.
+// at; with `choose`, the last item is chosen (an item of the pop-up's own menu becomes the
+// control's value; then kEventCommandProcess with the menu and item, to the menu and on to the
+// window). Returns the submenu reached (nullptr for none) in `reached`.
 OSStatus TrackPopupMenu(ControlRef control, std::span<const MenuItemIndex> path, bool choose,
                         MenuRef* reached);
 

@@ -242,6 +242,8 @@ OSStatus TrackPopupMenu(ControlRef control, std::span<const MenuItemIndex> path,
         if (submenu && !(attributes & kMenuItemAttrSubmenuParentChoosable)) {
           result = errDataNotSupported;
         } else {
+          // A pop-up button shows the item chosen from its own menu as its value.
+          if (step == 0) SetControl32BitValue(control, index);
           result = tb::menus::SendCommandProcess(menu, index);
         }
       }

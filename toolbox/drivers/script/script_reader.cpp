@@ -4,20 +4,24 @@
 
 namespace tb::drivers::script {
 
-bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error) {
+bool SplitWords(std::string_view line, std::vector<std::string>* words, std::string* error,
+                std::vector<bool>* quoted) {
   words->clear();
+  if (quoted) quoted->clear();
   size_t i = 0;
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (i < line.size()) {
     while (i < line.size() && blank(line[i])) ++i;
     if (i == line.size()) break;
     std::string word;
+    bool hadQuotes = false;
     while (i < line.size() && !blank(line[i])) {
       if (line[i] != '"') {
         word += line[i++];
         continue;
       }
       ++i;  // the opening quote
+      hadQuotes = true;
       bool closed = false;
       while (i < line.size()) {
         char c = line[i++];
@@ -31,10 +35,12 @@ bool SplitWords(std::string_view line, std::vector<std::string>* words, std::str
       if (!closed) {
         *error = "unterminated quote";
         words->clear();
+        if (quoted) quoted->clear();
         return false;
       }
     }
     words->push_back(std::move(word));
+    if (quoted) quoted->push_back(hadQuotes);
   }
   return true;
 }
@@ -47,7 +53,7 @@ bool Reader::Next(Command* command, std::string* error) {
     command->line = line_;
     if (!text.empty() && text.back() == '\r') text.pop_back();
     command->text = text;
-    if (!SplitWords(text, &command->words, error)) return true;
+    if (!SplitWords(text, &command->words, error, &command->quoted)) return true;
     if (command->words.empty() || command->words.front().starts_with("#")) continue;
     return true;
   }
