@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace tb::files {
 
@@ -72,7 +74,7 @@ bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* bir
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return std::nullopt;
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -87,6 +89,16 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
     out.insert(out.end(), buffer, buffer + n);
   }
   return out;
+}
+
+std::string TemporaryTemplate(const std::string& path) {
+  constexpr std::string_view kSuffix = ".vtmp-XXXXXX";
+  constexpr size_t kNameLimit = 255;
+  size_t slash = path.rfind('/');
+  size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t leafLength = path.size() - leafStart;
+  size_t kept = std::min(leafLength, kNameLimit - kSuffix.size());
+  return path.substr(0, leafStart + kept) + std::string(kSuffix);
 }
 
 }  // namespace tb::files

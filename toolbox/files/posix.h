@@ -45,5 +45,8 @@ OSErr ErrorFromErrno(int error);
 // system keeps one (else the older of the change and modification times).
 bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* birth);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
+// A mkstemp template beside `path` ("leaf.vtmp-XXXXXX"), the leaf cut so that the whole
+// still fits a Linux name (255 bytes), whatever the length of the leaf.
+std::string TemporaryTemplate(const std::string& path);
 
 }  // namespace tb::files
