@@ -273,4 +273,11 @@ bool IsLocked(const Node& node) {
   return ReadSidecarSummary(node.path).locked;
 }
 
+bool IsMountPoint(const Node& node) {
+  if (!node.isFolder() || node.isRoot() || node.path == "/") return false;
+  struct stat parent;
+  if (lstat(ParentPath(node.path).c_str(), &parent) != 0) return false;
+  return parent.st_dev != node.st.st_dev;
+}
+
 }  // namespace tb::files

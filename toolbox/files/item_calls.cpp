@@ -59,6 +59,7 @@ OSErr DeleteNode(const Node& node) {
   if (node.isRoot()) return fBsyErr;
   if (IsLocked(node)) return fLckdErr;
   if (node.isFolder()) {
+    if (IsMountPoint(node)) return fBsyErr;  // deleting stays on the item's file system
     if (OSErr err = RemoveFolder(node); err != noErr) return err;
   } else {
     if (IsBusy(node)) return fBsyErr;
