@@ -47,7 +47,10 @@ std::vector<uint8_t> ReadAll(const FSSpec& spec) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char dir[] = "/tmp/recents-fuzz-XXXXXX";
   if (!mkdtemp(dir)) abort();
-  atexit([] { std::filesystem::remove_all(dir); });
+  atexit([] {
+    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(std::string(dir) + "-run");
+  });
   setenv("VANTOREL_SYSTEM_DISK", dir, 1);
   setenv("VANTOREL_RUNTIME_DIR", (std::string(dir) + "-run").c_str(), 1);
   SInt16 vRefNum;

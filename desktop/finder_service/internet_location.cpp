@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <HostStrings.h>
 #include <MacMemory.h>
@@ -80,10 +82,12 @@ std::optional<std::string> FromWebloc(const std::string& path) {
   if (plist_get_node_type(root) == PLIST_DICT) {
     plist_t node = plist_dict_get_item(root, "URL");
     if (node && plist_get_node_type(node) == PLIST_STRING) {
-      char* text = nullptr;
-      plist_get_string_val(node, &text);
-      if (text) url = text;
-      free(text);
+      // Not plist_get_string_val: libplist aborts on a string holding a NUL character.
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(node, &length);
+      if (text && std::string_view(text, length).find('\0') == std::string_view::npos) {
+        url = std::string(text, length);
+      }
     }
   }
   plist_free(root);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <string_view>
 
 #include <HostProcesses.h>
 #include <LaunchServices.h>
@@ -46,10 +48,12 @@ std::optional<std::string> BundleExecutableName(const std::string& bundle) {
                      ? plist_dict_get_item(root, "CFBundleExecutable")
                      : nullptr;
   if (node && plist_get_node_type(node) == PLIST_STRING) {
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    if (text) name = text;
-    free(text);
+    // Not plist_get_string_val: libplist aborts on a string holding a NUL character.
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(node, &length);
+    if (text && std::string_view(text, length).find('\0') == std::string_view::npos) {
+      name = std::string(text, length);
+    }
   }
   plist_free(root);
   if (!name || name->empty() || name->find('/') != std::string::npos || *name == "." ||

@@ -13,6 +13,7 @@
 #include <CarbonEventLoop.h>
 #include <DriverInput.h>
 #include <FourCharCodes.h>
+#include <HostItems.h>
 #include <HostStrings.h>
 #include <MacErrors.h>
 #include <ScriptInput.h>
@@ -239,7 +240,7 @@ class Session {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(words[1], error)) {
       std::string name = entry.path().filename().string();
-      if (name.starts_with("._")) continue;  // metadata sidecars are part of their item
+      if (tb::files::IsSidecarFile(entry.path().string())) continue;  // part of its item
       std::error_code typeError;
       names.push_back(entry.is_directory(typeError) ? name + "/" : name);
     }

@@ -54,6 +54,10 @@ void EmptyFolderByID(SInt32 folderID, FolderDeleteState& state) {
     if (state.error != noErr) break;
 
     SInt32 target = folderID;
+    if (state.pb.cat.hFileInfo.ioFlAttrib & kioFlAttribMountedMask) {
+      state.error = fBsyErr;  // another volume is mounted there: deleting never goes into it
+      break;
+    }
     if (state.pb.cat.hFileInfo.ioFlAttrib & kioFlAttribDirMask) {
       target = state.pb.cat.dirInfo.ioDrDirID;
       EmptyFolderByID(target, state);
@@ -117,6 +121,7 @@ OSErr DeleteInfoItem(const FSSpec* item) {
   if (pb.hFileInfo.ioFlAttrib & kioFlAttribDirMask) {
     // A volume's root cannot go; emptying it first would delete the whole volume for nothing.
     if (pb.dirInfo.ioDrDirID == fsRtDirID) return fBsyErr;
+    if (pb.hFileInfo.ioFlAttrib & kioFlAttribMountedMask) return fBsyErr;
     return DeleteFolder(item->vRefNum, item->parID, item->name);
   }
   return DeleteFileUnlocking(item);

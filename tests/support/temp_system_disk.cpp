@@ -1,6 +1,7 @@
 #include "tests/support/temp_system_disk.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@ void TempSystemDisk::SetUp() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vantorel-test-XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   root_ = pattern;
+  owner_ = getpid();
   std::filesystem::create_directories(disk());
   std::filesystem::create_directories(runtime());
   // The process registry refuses a runtime directory others could write to.
@@ -20,7 +22,8 @@ void TempSystemDisk::SetUp() {
 }
 
 void TempSystemDisk::TearDown() {
-  if (root_.empty()) return;
+  // A forked child that ends through the test's own path leaves the folder to its parent.
+  if (root_.empty() || getpid() != owner_) return;
   std::error_code ignored;
   // Locked files lose their write bits; give them back so the tree can be removed.
   for (auto& entry : std::filesystem::recursive_directory_iterator(root_, ignored)) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,7 @@ class TempSystemDisk : public ::testing::Test {
 
  private:
   std::filesystem::path root_;
+  pid_t owner_ = 0;
 };
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path);

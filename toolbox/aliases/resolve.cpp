@@ -72,7 +72,9 @@ std::optional<Node> ChildWithId(const Node& folder, uint32_t id) {
   std::optional<std::string> leaf;
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
-    if (name == "." || name == ".." || files::IsSidecarName(name)) continue;
+    if (name == "." || name == ".." || files::IsSidecarEntry(dirfd(dir), name, d->d_type)) {
+      continue;
+    }
     if (files::NodeId(*folder.volume, folder.st.st_dev, d->d_ino) == id) {
       leaf = std::string(name);
       break;

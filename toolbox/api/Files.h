@@ -154,6 +154,8 @@ enum {
 // Attribute bits of ioFlAttrib.
 enum {
   kioFlAttribLockedMask = 0x01,
+  kioFlAttribMountedBit = 3,  // folders: another volume is mounted here
+  kioFlAttribMountedMask = 0x08,
   kioFlAttribDirMask = 0x10,
 };
 

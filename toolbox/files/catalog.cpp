@@ -41,7 +41,7 @@ Result<Node> Walk(Volume* volume, uint32_t id) {
     dev_t dev = fstat(dirfd(dir), &fst) == 0 ? fst.st_dev : volume->dev;
     while (dirent* d = readdir(dir)) {
       std::string_view name = d->d_name;
-      if (name == "." || name == ".." || IsSidecarName(name)) continue;
+      if (name == "." || name == ".." || IsSidecarEntry(dirfd(dir), name, d->d_type)) continue;
       ++seen;
       std::string path = JoinPath(folder, name);
       uint32_t entryId = NodeId(*volume, dev, d->d_ino);
@@ -111,8 +111,10 @@ Result<Node> FolderById(Volume* volume, uint32_t id) {
 }
 
 Result<Node> ChildByLinuxName(const Node& folder, const std::string& leaf) {
-  if (IsSidecarName(leaf) || leaf.find('/') != std::string::npos) return OSErr{fnfErr};
-  auto node = NodeAtPath(JoinPath(folder.path, leaf));
+  if (leaf.find('/') != std::string::npos) return OSErr{fnfErr};
+  std::string path = JoinPath(folder.path, leaf);
+  if (IsSidecarEntry(AT_FDCWD, path)) return OSErr{fnfErr};
+  auto node = NodeAtPath(path);
   if (!node) return node.error() == dirNFErr ? OSErr{fnfErr} : node.error();
   return node;
 }
@@ -269,6 +271,13 @@ bool IsLocked(const Node& node) {
   if (S_ISREG(node.st.st_mode)) return (node.st.st_mode & 0222) == 0;
   if (node.isRoot()) return false;
   return ReadSidecarSummary(node.path).locked;
+}
+
+bool IsMountPoint(const Node& node) {
+  if (!node.isFolder() || node.isRoot() || node.path == "/") return false;
+  struct stat parent;
+  if (lstat(ParentPath(node.path).c_str(), &parent) != 0) return false;
+  return parent.st_dev != node.st.st_dev;
 }
 
 }  // namespace tb::files

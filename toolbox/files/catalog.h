@@ -58,6 +58,10 @@ std::string SpecName(const Node& node);
 // Keeps the ID map right after the toolbox renamed or moved an item.
 void NotePathChange(Volume* volume, const std::string& from, const std::string& to);
 
+// A folder holding another mounted file system (its device differs from its parent's); the
+// toolbox never deletes one nor anything through one.
+bool IsMountPoint(const Node& node);
+
 // Locks: a file without write bits; anything else by its sidecar's file info.
 bool IsLocked(const Node& node);
 

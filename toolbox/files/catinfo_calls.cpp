@@ -46,6 +46,7 @@ struct Facts {
   uint32_t parentId;
   const SidecarSummary* meta;
   uint32_t valence;
+  bool mountPoint;
 };
 
 // Creation: the original platform's date when a sidecar carries one, else the file system's.
@@ -62,8 +63,9 @@ void Fill(CInfoPBRec* pb, Volume* volume, const Facts& f) {
   bool folder = S_ISDIR(f.st->st_mode);
   pb->hFileInfo.ioVRefNum = volume->vRefNum;
   pb->hFileInfo.ioFRefNum = 0;
-  pb->hFileInfo.ioFlAttrib = static_cast<SInt8>((folder ? kioFlAttribDirMask : 0) |
-                                                (LockedFrom(*f.st, *f.meta) ? 0x01 : 0));
+  pb->hFileInfo.ioFlAttrib = static_cast<SInt8>(
+      (folder ? kioFlAttribDirMask : 0) | (f.mountPoint ? kioFlAttribMountedMask : 0) |
+      (LockedFrom(*f.st, *f.meta) ? kioFlAttribLockedMask : 0));
   pb->hFileInfo.ioACUser = 0;
   if (folder) {
     DirInfo& d = pb->dirInfo;
@@ -126,7 +128,9 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
     volume->paths[id] = path;
     if (auto child = Snapshot(volume, id, path, false)) valence = (*child)->entries.size();
   }
-  Fill(pb, volume, {&st, birth, id, folderId, &meta, valence});
+  // Another file system mounted inside the folder: callers walking a tree stop there.
+  bool mountPoint = folder && st.st_dev != snapshot->folder.st_dev;
+  Fill(pb, volume, {&st, birth, id, folderId, &meta, valence, mountPoint});
   return noErr;
 }
 
@@ -137,7 +141,8 @@ OSErr GetNode(CInfoPBRec* pb, const Node& node, bool writeName) {
   if (writeName && pb->hFileInfo.ioNamePtr) {
     tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, SpecName(node));
   }
-  Fill(pb, node.volume, {&node.st, node.birth, node.id, ParentId(node), &meta, valence});
+  Fill(pb, node.volume,
+       {&node.st, node.birth, node.id, ParentId(node), &meta, valence, IsMountPoint(node)});
   return noErr;
 }
 

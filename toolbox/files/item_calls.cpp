@@ -21,15 +21,17 @@ using namespace tb::files;
 
 namespace {
 
-// Where a new item goes: the folder must exist and the name must be free.
+// Where a new item goes: the folder must exist and the name must be free and not a sidecar's.
 Result<Resolved> PlaceFor(const FSSpec* spec) {
   auto resolved = Resolve(spec->vRefNum, spec->parID, spec->name);
   if (!resolved) return resolved.error();
   if (resolved->node) return OSErr{dupFNErr};
+  if (IsSidecarName(resolved->leaf)) return OSErr{bdNamErr};
   return resolved;
 }
 
-// Removes a folder whose only contents are sidecars of items that are gone.
+// Removes a folder whose only contents are sidecars of items that are gone; any other entry,
+// whatever its name, keeps the folder (fBsyErr) and is left alone.
 OSErr RemoveFolder(const Node& folder) {
   DIR* dir = opendir(folder.path.c_str());
   if (!dir) return ErrorFromErrno(errno);
@@ -38,7 +40,7 @@ OSErr RemoveFolder(const Node& folder) {
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    if (IsSidecarName(name)) {
+    if (IsSidecarEntry(dirfd(dir), name, d->d_type)) {
       orphans.emplace_back(name);
     } else {
       hasEntries = true;
@@ -57,6 +59,7 @@ OSErr DeleteNode(const Node& node) {
   if (node.isRoot()) return fBsyErr;
   if (IsLocked(node)) return fLckdErr;
   if (node.isFolder()) {
+    if (IsMountPoint(node)) return fBsyErr;  // deleting stays on the item's file system
     if (OSErr err = RemoveFolder(node); err != noErr) return err;
   } else {
     if (IsBusy(node)) return fBsyErr;
@@ -205,7 +208,7 @@ OSErr FSpRename(const FSSpec* spec, ConstStr255Param newName) {
     auto node = NodeForSpec(spec);
     if (!node) return node.error();
     auto leaf = LinuxNameFromToolbox(tb::PascalView(newName));
-    if (!leaf) return bdNamErr;
+    if (!leaf || IsSidecarName(*leaf)) return bdNamErr;
     return MoveNode(*node, Sibling(*node, *leaf));
   });
 }
@@ -218,7 +221,7 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
     if (!node) return node.error();
     auto leaf = LinuxNameFromUnicode(
         std::u16string_view(reinterpret_cast<const char16_t*>(name), nameLength));
-    if (!leaf) return bdNamErr;
+    if (!leaf || IsSidecarName(*leaf)) return bdNamErr;
     std::string to = Sibling(*node, *leaf);
     if (OSErr err = MoveNode(*node, to); err != noErr) return err;
     if (newRef) {

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 namespace tb::files {
 
@@ -73,7 +75,7 @@ bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* bir
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
-  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd) return std::nullopt;
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -103,11 +105,21 @@ OSErr WriteAll(int fd, const uint8_t* bytes, size_t size) {
 }
 
 OSErr MakeTempBeside(const std::string& path, std::string* tempPath, Fd* fd) {
-  auto slash = path.rfind('/');
-  *tempPath =
-      (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".vtmp-XXXXXX";
+  *tempPath = TemporaryTemplate(path);
   fd->reset(mkostemp(tempPath->data(), O_CLOEXEC));
   return *fd ? OSErr{noErr} : ErrorFromErrno(errno);
+}
+
+std::string TemporaryTemplate(const std::string& path) {
+  constexpr std::string_view kSuffix = ".vtmp-XXXXXX";
+  constexpr size_t kNameLimit = 255;
+  size_t slash = path.rfind('/');
+  size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
+  std::string_view leaf = std::string_view(path).substr(leafStart);
+  std::string prefix = leaf.starts_with('.') ? "" : ".";
+  size_t kept = std::min(leaf.size(), kNameLimit - kSuffix.size() - prefix.size());
+  return path.substr(0, leafStart) + prefix + std::string(leaf.substr(0, kept)) +
+         std::string(kSuffix);
 }
 
 }  // namespace tb::files

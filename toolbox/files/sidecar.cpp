@@ -1,5 +1,6 @@
 #include "toolbox/files/sidecar.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/files/posix.h"
+#include "toolbox/host/HostItems.h"
 
 namespace tb::files {
 namespace {
@@ -68,6 +70,21 @@ bool IsSidecarName(std::string_view leaf) {
   return leaf.size() > 2 && leaf.starts_with("._");
 }
 
+bool IsSidecarEntry(int dirFd, std::string_view leaf, unsigned char type) {
+  auto slash = leaf.rfind('/');
+  if (!IsSidecarName(leaf.substr(slash == std::string_view::npos ? 0 : slash + 1))) return false;
+  if (type != DT_UNKNOWN && type != DT_REG) return false;
+  // Non-blocking, so that a FIFO of that name cannot hang a listing.
+  Fd fd(openat(dirFd, std::string(leaf).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat st;
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  uint8_t magic[4];
+  if (pread(fd.get(), magic, sizeof magic, 0) != sizeof magic) return false;
+  core::ByteReader in(magic);
+  uint32_t value = 0;
+  return in.ReadU32(&value) && value == appledouble::kMagic;
+}
+
 std::string SidecarPath(std::string_view itemPath) {
   auto slash = itemPath.rfind('/');
   std::string out(itemPath.substr(0, slash + 1));
@@ -79,12 +96,12 @@ std::string SidecarPath(std::string_view itemPath) {
 SidecarSummary ReadSidecarSummary(int dirFd, std::string_view leaf) {
   std::string name = "._";
   name += leaf;
-  Fd fd(openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd fd(openat(dirFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   return Summarize(fd.get());
 }
 
 SidecarSummary ReadSidecarSummary(std::string_view itemPath) {
-  Fd fd(open(SidecarPath(itemPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  Fd fd(open(SidecarPath(itemPath).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   return Summarize(fd.get());
 }
 
@@ -96,27 +113,16 @@ appledouble::Sidecar LoadSidecar(std::string_view itemPath) {
 }
 
 OSErr WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  std::string temp = path + ".vtmp-XXXXXX";
-  Fd fd(mkstemp(temp.data()));
-  if (!fd) return ErrorFromErrno(errno);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      OSErr err = ErrorFromErrno(errno ? errno : EIO);
-      unlink(temp.c_str());
-      return err;
-    }
-    done += static_cast<size_t>(n);
-  }
+  std::string temp;
+  Fd fd;
+  if (OSErr err = MakeTempBeside(path, &temp, &fd); err != noErr) return err;
+  OSErr err = WriteAll(fd.get(), bytes.data(), bytes.size());
   fchmod(fd.get(), 0644);
-  if (fsync(fd.get()) != 0 || rename(temp.c_str(), path.c_str()) != 0) {
-    OSErr err = ErrorFromErrno(errno);
-    unlink(temp.c_str());
-    return err;
+  if (err == noErr && (fsync(fd.get()) != 0 || rename(temp.c_str(), path.c_str()) != 0)) {
+    err = ErrorFromErrno(errno);
   }
-  return noErr;
+  if (err != noErr) unlink(temp.c_str());
+  return err;
 }
 
 OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sidecar) {
@@ -131,12 +137,26 @@ OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sideca
 
 OSErr MoveSidecar(std::string_view fromItemPath, std::string_view toItemPath) {
   std::string from = SidecarPath(fromItemPath), to = SidecarPath(toItemPath);
+  if (!IsSidecarEntry(AT_FDCWD, from)) return noErr;  // an ordinary item stays where it is
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0 && !IsSidecarEntry(AT_FDCWD, to)) return dupFNErr;
   if (rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
   return noErr;
 }
 
 void RemoveSidecar(std::string_view itemPath) {
-  unlink(SidecarPath(itemPath).c_str());
+  std::string path = SidecarPath(itemPath);
+  if (IsSidecarEntry(AT_FDCWD, path)) unlink(path.c_str());
+}
+
+bool IsSidecarFile(const std::string& path) {
+  return IsSidecarEntry(AT_FDCWD, path);
+}
+
+bool SidecarNameTaken(std::string_view itemPath) {
+  std::string path = SidecarPath(itemPath);
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && !IsSidecarEntry(AT_FDCWD, path);
 }
 
 OSErr CopySidecar(std::string_view fromItemPath, std::string_view toItemPath) {

@@ -11,7 +11,13 @@
 
 namespace tb::files {
 
+// The shape of a sidecar's name ("._name"). No new item may take such a name (bdNamErr).
 bool IsSidecarName(std::string_view leaf);
+// Whether the entry `leaf` of the open folder `dirFd` (or AT_FDCWD with a path) is a sidecar:
+// a "._" name on a regular file that starts with the AppleDouble magic. Any other entry of that
+// shape (a folder, a link, a foreign file) is an ordinary item the user sees and handles.
+// `type` is the directory entry's d_type when known.
+bool IsSidecarEntry(int dirFd, std::string_view leaf, unsigned char type = 0);
 std::string SidecarPath(std::string_view itemPath);
 
 // What the catalog shows of a sidecar, read cheaply (header and Finder info only).
@@ -33,6 +39,8 @@ OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sideca
 // The sidecar follows its item: rename or remove it (a missing sidecar is fine).
 OSErr MoveSidecar(std::string_view fromItemPath, std::string_view toItemPath);
 void RemoveSidecar(std::string_view itemPath);
+// Whether "._name" beside the item is an ordinary item, so that no sidecar can be written there.
+bool SidecarNameTaken(std::string_view itemPath);
 // For copies made outside the File Manager (the desktop's copy): the copy gets the metadata.
 OSErr CopySidecar(std::string_view fromItemPath, std::string_view toItemPath);
 

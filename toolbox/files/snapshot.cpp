@@ -52,7 +52,7 @@ OSErr Fill(FolderSnapshot& s) {
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    if (IsSidecarName(name)) {
+    if (IsSidecarEntry(s.dirFd.get(), name, d->d_type)) {
       sidecars.emplace(name.substr(2));
       continue;
     }

@@ -24,6 +24,10 @@ OSErr MoveItemToTrash(const FSSpec& item);
 // records carry it.
 std::string EscapedPath(std::string_view path);
 
+// Whether the file at `path` is an item's metadata sidecar ("._name" holding AppleDouble),
+// which listings leave out; any other entry is an item of its own, whatever its name.
+bool IsSidecarFile(const std::string& path);
+
 }  // namespace tb::files
 
 namespace tb::aliases {

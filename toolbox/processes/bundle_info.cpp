@@ -14,11 +14,12 @@ constexpr std::streamsize kMaxInfoPlist = 1 << 20;
 std::string StringValue(plist_t dict, const char* key) {
   plist_t node = plist_dict_get_item(dict, key);
   if (!node || plist_get_node_type(node) != PLIST_STRING) return {};
-  char* value = nullptr;
-  plist_get_string_val(node, &value);
-  std::string text = value ? value : "";
-  free(value);
-  return text;
+  // Not plist_get_string_val: libplist asserts (aborts) on a string holding a NUL character.
+  uint64_t length = 0;
+  const char* value = plist_get_string_ptr(node, &length);
+  if (!value) return {};
+  std::string text(value, static_cast<size_t>(length));
+  return text.find('\0') == std::string::npos ? text : std::string();
 }
 
 OSType CodeValue(plist_t dict, const char* key) {

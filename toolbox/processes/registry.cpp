@@ -28,6 +28,7 @@ struct Self {
   pid_t pid = 0;  // the process this state describes; differs from getpid() after a fork
   ProcessEntry entry;
   bool written = false;
+  std::filesystem::path dir;  // where the entry was written
 };
 Self& SelfState() {
   static Self self;
@@ -116,9 +117,8 @@ void RemoveOwnEntry() {
   Self& self = SelfState();
   std::lock_guard guard(self.lock);
   if (self.pid != getpid() || !self.written) return;
-  std::filesystem::path dir;
-  if (RuntimeDirectory(&dir) != noErr) return;
-  unlink((dir / EntryFileName(self.pid)).c_str());
+  // Not RuntimeDirectory(): leaving must not create the directory again once it is gone.
+  unlink((self.dir / EntryFileName(self.pid)).c_str());
 }
 
 // Must hold the lock.
@@ -128,6 +128,7 @@ OSErr WriteSelf(Self& self) {
   if (err == noErr) err = WriteAtomically(dir, EntryFileName(self.pid), EncodeEntry(self.entry));
   self.written = err == noErr;
   if (self.written) {
+    self.dir = dir;
     static std::once_flag once;
     std::call_once(once, [] { atexit(RemoveOwnEntry); });
   }

@@ -80,7 +80,8 @@ TEST_F(Catalog, IdsSurviveRenameAndOtherProcesses) {
 
 TEST_F(Catalog, IndexedWalkFollowsReaddirOrderWithoutSidecars) {
   fs::create_directories(disk() / "W" / "sub");
-  for (auto name : {"b", "a", "c.txt", "._gone", "e"}) Touch(disk() / "W" / name);
+  for (auto name : {"b", "a", "c.txt", "e"}) Touch(disk() / "W" / name);
+  WriteBytes(disk() / "W" / "._gone", MinimalAppleDouble());
   FSSpec a = MustSpec(":W:a");
   FInfo finder{};
   finder.fdType = 'TEXT';

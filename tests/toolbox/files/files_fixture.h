@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <Files.h>
 #include "tests/support/temp_system_disk.h"
@@ -23,6 +24,22 @@ inline Str P(const std::string& text) {
 
 inline std::string FromP(const unsigned char* p) {
   return std::string(p + 1, p + 1 + p[0]);
+}
+
+// The 82-byte minimal layout file servers write: Finder info (32 bytes) and an empty fork.
+inline std::vector<unsigned char> MinimalAppleDouble() {
+  std::vector<unsigned char> out;
+  PutBE32(out, 0x00051607);
+  PutBE32(out, 0x00020000);
+  out.resize(out.size() + 16, ' ');
+  PutBE16(out, 2);
+  for (auto [id, offset, length] : {std::array<unsigned long, 3>{9, 50, 32}, {2, 82, 0}}) {
+    PutBE32(out, id);
+    PutBE32(out, offset);
+    PutBE32(out, length);
+  }
+  out.resize(82, 0);
+  return out;
 }
 
 class FilesTest : public TempSystemDisk {

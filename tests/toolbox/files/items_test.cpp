@@ -259,7 +259,7 @@ TEST_F(Items, CopiedItemGetsTheSidecar) {
 
 TEST_F(Items, FolderDeletesOnlyWhenItHoldsNoEntries) {
   fs::create_directory(disk() / "Orphans");
-  Touch(disk() / "Orphans" / "._gone");
+  WriteBytes(disk() / "Orphans" / "._gone", MinimalAppleDouble());
   fs::create_directory(disk() / "Full");
   Touch(disk() / "Full" / "kept");
   FSSpec orphans = MustSpec(":Orphans"), full = MustSpec(":Full");
