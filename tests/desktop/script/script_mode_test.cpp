@@ -143,6 +143,67 @@ TEST_F(ScriptMode, ChoosingAFolderItemOpensTheFolder) {
               HasSubstr("chose \"Notes\"  ['OfD%']: handled\nfinder: open " + path + "\n"));
 }
 
+// The preferences window, opened from the menu: turning "show invisibles" on shows a dot-file
+// in the next contextual menu.
+TEST_F(ScriptMode, PreferencesWindowChangesTheNextMenu) {
+  tb::test::WriteText(work_ / ".secret", "hidden");
+  Played top = Play("click " + work_.string() + "\npoint 1\n");
+  int prefs = IndexOf(top.output, "\"Vantorel Preferences…\"", 1);
+  ASSERT_GT(prefs, 0) << top.output;
+  EXPECT_EQ(IndexOf(top.output, "\".secret\"", 1), 0) << top.output;
+
+  Played run = Play(Click() + "choose 1 " + std::to_string(prefs) +
+                    "\nwindows\nclick 1 qVRL:506\n" + Click() + "point 1\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("windows:\n  1 \"Vantorel Preferences\" visible\n"));
+  EXPECT_THAT(run.output, HasSubstr("clicked qVRL:506 \"Show invisible items\": value 1, "
+                                    "command 'Of%6' handled\n"));
+  std::string after = run.output.substr(run.output.rfind("> point 1"));
+  EXPECT_GT(IndexOf(after, "\".secret\"", 1), 0) << run.output;
+}
+
+// Command-choosing a file opens its information window; renaming it, locking it and opening
+// it with a launcher entry act on the disk and through the Finder.
+TEST_F(ScriptMode, InformationWindowRenamesLocksAndOpensWith) {
+  std::filesystem::path app = disk() / "Applications" / "Editor.app";
+  std::filesystem::create_directories(app / "Contents" / "MacOS");
+  tb::test::WriteText(app / "Contents" / "MacOS" / "Editor", "#!/bin/sh\n");
+  tb::test::WriteText(app / "Contents" / "Info.plist",
+                      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>"
+                      "CFBundleExecutable</key><string>Editor</string><key>CFBundlePackageType"
+                      "</key><string>APPL</string></dict></plist>");
+  std::filesystem::permissions(app / "Contents" / "MacOS" / "Editor",
+                               std::filesystem::perms::owner_all);
+  Played top = Play("click " + work_.string() + "\npoint 1\n");
+  int report = IndexOf(top.output, "\"report.txt\"", 1);
+  ASSERT_GT(report, 0) << top.output;
+
+  Played run = Play("keys cmd\n" + Click() + "choose 1 " + std::to_string(report) +
+                    "\nkeys none\ntype 1 qVRL:500 \"summary.txt\"\nkey 1 return\n"
+                    "click 1 qVRL:505\npopup 1 qVRL:509 6 1\njournal\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("chose \"report.txt\"  ['OfD%']: handled\nfinder: nothing\n"));
+  EXPECT_THAT(run.output, HasSubstr("clicked qVRL:505 \"Locked\": value 1"));
+  EXPECT_THAT(run.output, HasSubstr("chose 6 1 \"Editor.app\": command 'oPt0' handled, window "
+                                    "closed\n"));
+  std::filesystem::path renamed = work_ / "summary.txt";
+  EXPECT_FALSE(std::filesystem::exists(work_ / "report.txt"));
+  ASSERT_TRUE(std::filesystem::exists(renamed));
+  FSRef ref;
+  FSSpec spec{};
+  ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>(renamed.c_str()), &ref, nullptr), noErr);
+  ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr), noErr);
+  CInfoPBRec pb{};
+  Str255 name;
+  std::copy(spec.name, spec.name + 64, name);
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = spec.vRefNum;
+  pb.hFileInfo.ioDirID = spec.parID;
+  ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
+  EXPECT_TRUE(pb.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
+  EXPECT_THAT(run.output, HasSubstr("  launch " + app.string() + " " + renamed.string() + "\n"));
+}
+
 TEST_F(ScriptMode, CapsLockAloneForcesTheItemWhenBothSectionsAreOff) {
   WritePrefs({0x3F, 0x00, 0x00, 0x00});
   Played run = Play(Click() + "keys caps\n" + Click() + "keys caps+control\n" + Click());
