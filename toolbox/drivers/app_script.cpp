@@ -215,7 +215,8 @@ void AppScriptDriver::Run(const script::Command& command) {
       for (const auto& control : view.controls) {
         if (!MatchesControl(control, words[2])) continue;
         OSStatus err = tb::windows::ClickControl(control.ref);
-        if (err != noErr)
+        // The handlers' own answer (eventNotHandledErr: passed on) is no failure of the click.
+        if (err != noErr && err != eventNotHandledErr)
           Fail(command, Quoted(words[2]) + " cannot be clicked (" + std::to_string(err) + ")");
         return;
       }

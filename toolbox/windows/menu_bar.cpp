@@ -6,9 +6,11 @@
 namespace tb::windows {
 namespace {
 
+// Never destroyed: an application keeps its menu bar to the end, and its menus stay reachable
+// after static destructors have run.
 std::vector<MenuRef>& Bar() {
-  static std::vector<MenuRef> bar;
-  return bar;
+  static auto* bar = new std::vector<MenuRef>;
+  return *bar;
 }
 
 OSStatus FillMenu(MenuRef menu, const std::u16string& title,
