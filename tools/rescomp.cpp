@@ -4,7 +4,8 @@
 //   TYPE ID NAME DATAFILE      e.g.   icns 121 - /path/to/121.icns
 //
 // TYPE is four characters (quote it when it holds spaces: 'STR '), ID a signed 16-bit number,
-// NAME "-" for none or a double-quoted string, DATAFILE the file whose bytes become the data.
+// NAME "-" for none or a double-quoted string, DATAFILE the file whose bytes become the data; a
+// 'PICT' whose DATAFILE is a ".png" becomes a version-2 picture of that bitmap.
 // Blank lines and lines starting with '#' are ignored.
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "toolbox/core/memory.h"
 #include "toolbox/resources/resource_map.h"
 #include "toolbox/resources/resource_open.h"
+#include "tools/png_picture.h"
 
 namespace {
 
@@ -138,7 +140,16 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const Entry& entry : entries) {
     std::vector<char> data;
-    if (!ReadFile(entry.dataFile, data)) {
+    if (entry.type == 'PICT' && entry.dataFile.ends_with(".png")) {
+      std::string error;
+      auto picture = PictureFromPng(entry.dataFile, &error);
+      if (picture.empty()) {
+        std::fprintf(stderr, "%s:%d: %s\n", manifestPath.c_str(), entry.line, error.c_str());
+        ++failures;
+        continue;
+      }
+      data.assign(picture.begin(), picture.end());
+    } else if (!ReadFile(entry.dataFile, data)) {
       std::fprintf(stderr, "%s:%d: cannot read %s\n", manifestPath.c_str(), entry.line,
                    entry.dataFile.c_str());
       ++failures;

@@ -119,9 +119,15 @@ void GetItemCmd(MenuRef menu, short item, CharParameter* cmdChar);
 OSErr SetMenuItemCommandID(MenuRef menu, SInt16 item, MenuCommand commandID);
 OSErr GetMenuItemCommandID(MenuRef menu, SInt16 item, MenuCommand* outCommandID);
 // The itemIndex-th (1-based) item with the command, searching the menu and then its
-// submenus, depth first.
+// submenus, depth first; a null menu searches the menu bar's menus, left to right.
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32 itemIndex,
                                      MenuRef* outMenu, MenuItemIndex* outIndex);
+// The first item with the command (a null menu: in the menu bar) is enabled or disabled; a
+// command no item carries changes nothing.
+void EnableMenuCommand(MenuRef menu, MenuCommand commandID);
+void DisableMenuCommand(MenuRef menu, MenuCommand commandID);
+// False also when no item carries the command.
+Boolean IsMenuCommandEnabled(MenuRef menu, MenuCommand commandID);
 OSStatus ChangeMenuItemAttributes(MenuRef menu, MenuItemIndex item,
                                   MenuItemAttributes setTheseAttributes,
                                   MenuItemAttributes clearTheseAttributes);

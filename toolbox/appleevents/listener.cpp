@@ -16,6 +16,7 @@
 
 #include "toolbox/appleevents/channel.h"
 #include "toolbox/appleevents/frames.h"
+#include "toolbox/appleevents/item_hints.h"
 #include "toolbox/appleevents/reply.h"
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
@@ -150,6 +151,7 @@ int HandleMessages(Connection& c) {
       break;
     }
     SetSender(&event, c.peer);
+    ApplyItemHints(&event);
     Handle(&event, c.fd.get());
     AEDisposeDesc(&event);
     ++handled;

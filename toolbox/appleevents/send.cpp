@@ -5,6 +5,7 @@
 
 #include "toolbox/appleevents/channel.h"
 #include "toolbox/appleevents/frames.h"
+#include "toolbox/appleevents/item_hints.h"
 #include "toolbox/appleevents/reply.h"
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
@@ -134,6 +135,7 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
     if (e != noErr) return e;
     Boolean wanted = waitReply;
     AEPutAttributePtr(&copy, keyReplyRequestedAttr, typeBoolean, &wanted, sizeof wanted);
+    AttachItemHints(&copy);
     message = EncodeMessage(copy);
     AEDisposeDesc(&copy);
     return message.empty() ? OSErr{paramErr} : OSErr{noErr};  // too large to send

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolbox/core/guard.h"
+#include "toolbox/drivers/startup_driver.h"
 #include "toolbox/events/target.h"
 
 struct OpaqueEventLoopRef {};
@@ -124,6 +125,7 @@ void QuitApplicationEventLoop() {
 }
 
 void RunApplicationEventLoop() {
+  tb::drivers::StartDriverFromEnvironment();
   Loop& loop = MainLoop();
   loop.quit = false;
   while (tb::events::RunLoopOnce(kEventDurationForever)) {

@@ -167,8 +167,9 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
     if (!text.empty() && (!volumeName || text != *volumeName)) return OSErr{fnfErr};
     return Resolved{*root, "", std::string(text), *root};
   } else {
-    auto folder =
-        dirID == 0 ? NodeById(volume, fsRtDirID) : FolderById(volume, static_cast<uint32_t>(dirID));
+    auto folder = vRefNum == 0 && dirID == 0 ? DefaultDirectory()
+                  : dirID == 0               ? NodeById(volume, fsRtDirID)
+                                             : FolderById(volume, static_cast<uint32_t>(dirID));
     if (!folder) return folder.error();
     current = *folder;
   }

@@ -48,6 +48,8 @@ struct Resolved {
   std::optional<Node> node;
 };
 Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name);
+// The default directory (volume 0, directory 0): the folder holding the running executable.
+Result<Node> DefaultDirectory();
 Result<Node> NodeForSpec(const FSSpec* spec);
 Result<Node> NodeForRef(const FSRef* ref);
 

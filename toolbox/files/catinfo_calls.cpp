@@ -158,7 +158,9 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
     if (dirId == 0) dirId = fsRtDirID;
     if (index > 0) return GetIndexed(pb, volume, dirId, static_cast<size_t>(index));
     if (index < 0) {
-      auto folder = FolderById(volume, dirId);
+      auto folder = pb->hFileInfo.ioVRefNum == 0 && pb->hFileInfo.ioDirID == 0
+                        ? DefaultDirectory()
+                        : FolderById(volume, dirId);
       if (!folder) return folder.error();
       return GetNode(pb, *folder, true);
     }

@@ -128,6 +128,7 @@ static bool FindCommand(MenuRef menu, MenuCommand commandID, UInt32& remaining, 
 
 OSStatus GetIndMenuItemWithCommandID(MenuRef menu, MenuCommand commandID, UInt32 itemIndex,
                                      MenuRef* outMenu, MenuItemIndex* outIndex) {
+  if (!menu) return tb::menus::FindInMenuBar(commandID, itemIndex, outMenu, outIndex);
   if (!Live(menu) || itemIndex == 0) return paramErr;
   UInt32 remaining = itemIndex;
   return FindCommand(menu, commandID, remaining, outMenu, outIndex, 0) ? noErr

@@ -19,5 +19,8 @@ Item* ItemAt(MenuRef menu, long index);
 // What a removed item holds: its submenu and its icon.
 void ReleaseItemContents(Item& item);
 void AcquireIcon(const Item& item);
+// GetIndMenuItemWithCommandID over the menu bar's menus, left to right.
+OSStatus FindInMenuBar(MenuCommand commandID, UInt32 itemIndex, MenuRef* outMenu,
+                       MenuItemIndex* outIndex);
 
 }  // namespace tb::menus

@@ -139,6 +139,11 @@ OSErr ResourceFile::update() {
 
 OpenFiles& OpenFiles::shared() {
   static OpenFiles files;
+  static bool applicationOpened = false;
+  if (!applicationOpened) {
+    applicationOpened = true;  // first, as opening it comes back here
+    OpenApplicationResourceFile();
+  }
   return files;
 }
 

@@ -103,5 +103,7 @@ SInt16 OpenResourceFile(std::span<const unsigned char> bytes, std::unique_ptr<Fo
                         bool writable, std::string key, OSErr* err);
 
 void SetResError(OSErr err);
+// For an application bundle, opens the bundle's resource map once (open_files calls it).
+void OpenApplicationResourceFile();
 
 }  // namespace tb::resources

@@ -6,9 +6,10 @@
 namespace tb::windows {
 namespace {
 
-// Never destroyed: the menus it holds stay reachable until the process ends.
+// Never destroyed: an application keeps its menu bar to the end, and its menus stay reachable
+// after static destructors have run.
 std::vector<MenuRef>& Bar() {
-  static auto* bar = new std::vector<MenuRef>();
+  static auto* bar = new std::vector<MenuRef>;
   return *bar;
 }
 

@@ -1,0 +1,136 @@
+// The built Installer.app, run from the distribution folder under the script driver, installs
+// the plug-in for the desktop's Contextual Menu Manager and removes it again.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <Processes.h>
+#include "finder/finder_requests.h"
+#include "tests/installer/installer_fixture.h"
+
+namespace installer_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Ran {
+  std::string output;
+  int status = -1;
+};
+
+Ran Capture(const std::string& command) {
+  Ran run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
+  int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quote(const fs::path& path) {
+  return "'" + path.string() + "'";
+}
+
+class EndToEnd : public InstallerTest {
+ protected:
+  void TearDown() override {
+    // The Finder this test started, by its id, or the one the installer had started for it.
+    ProcessSerialNumber finder;
+    pid_t pid = headless_;
+    if (!pid && FindFinderProcess(&finder)) GetProcessPID(&finder, &pid);
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      if (headless_) waitpid(headless_, nullptr, 0);
+      for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) usleep(10000);
+    }
+    InstallerTest::TearDown();
+  }
+
+  // `vantorel-desktop --headless`, until it takes Apple events.
+  void StartHeadlessFinder() {
+    std::string program = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
+    headless_ = fork();
+    if (headless_ == 0) {
+      execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ProcessSerialNumber finder;
+    for (int i = 0; i < 500 && !FindFinderProcess(&finder); ++i) usleep(10000);
+    ASSERT_TRUE(FindFinderProcess(&finder));
+  }
+
+  // Runs the distribution's Installer.app with the script.
+  Ran Installer(const std::string& script) {
+    fs::path file = root() / "installer-script.txt";
+    tb::test::WriteText(file, script);
+    fs::path app = fs::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
+    return Capture("VANTOREL_DRIVER=script VANTOREL_SCRIPT=" + Quote(file) + " " + Quote(app));
+  }
+
+  // The desktop's contextual menu for a folder, with the installed plug-ins loaded.
+  Ran ContextMenu() {
+    fs::create_directories(disk() / "Work");
+    fs::path file = root() / "desktop-script.txt";
+    tb::test::WriteText(file, "click \"" + (disk() / "Work").string() + "\"\n");
+    std::string desktop = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
+    return Capture("VANTOREL_LAUNCHER=journal " + Quote(desktop) + " --script " + Quote(file));
+  }
+
+  void InstallThenRemove() {
+    fs::path installed = target() / "Vantorel.plugin";
+    Ran install = Installer("windows\nmenu Install Install\nwindows\nclick FinishWindow Quit\n");
+    EXPECT_EQ(install.status, 0) << install.output;
+    EXPECT_THAT(install.output, HasSubstr("checkbox value 1\n"));
+    EXPECT_THAT(install.output, HasSubstr("window \"FinishWindow\""));
+    EXPECT_THAT(install.output, Not(HasSubstr("error:")));
+    EXPECT_TRUE(fs::is_regular_file(installed / "Contents/MacOS/Vantorel"));
+
+    Ran menu = ContextMenu();
+    EXPECT_THAT(menu.output, HasSubstr("plug-in com.quobrin.vantorel"));
+    // The plug-in's own item heads the contextual menu.
+    EXPECT_THAT(menu.output, HasSubstr("menu:\n  1 \"Vantorel\\0\"  >\n"));
+
+    Ran remove = Installer("menu Install Remove\nwindows\nclick UninstallWin Quit\n");
+    EXPECT_THAT(remove.output, HasSubstr("window \"UninstallWin\""));
+    EXPECT_THAT(remove.output, Not(HasSubstr("error:")));
+    EXPECT_FALSE(fs::exists(installed));
+    EXPECT_THAT(ContextMenu().output, Not(HasSubstr("plug-in com.quobrin.vantorel")));
+  }
+
+  pid_t headless_ = 0;
+};
+
+TEST_F(EndToEnd, InstallsForTheContextualMenuManagerAndRemovesWithARunningFinder) {
+  StartHeadlessFinder();
+  InstallThenRemove();
+  EXPECT_THAT(Journal(2), ::testing::Contains(HasSubstr("trash ")));
+}
+
+TEST_F(EndToEnd, WithNoFinderRunningTheFinderServiceIsStartedFirst) {
+  ProcessSerialNumber finder;
+  ASSERT_FALSE(FindFinderProcess(&finder));
+  InstallThenRemove();
+  EXPECT_TRUE(FindFinderProcess(&finder));
+}
+
+TEST_F(EndToEnd, MenusAreDisabledWhileAWindowIsPresented) {
+  Ran about = Installer(
+      "menu Installer \"About Vantorel Installer\"\nmenu Install Install\n"
+      "key cmd+i\nmenus\nclick AboutBox OK\nmenus\nmenu Installer \"Quit Installer\"\n");
+  EXPECT_EQ(about.status, 0) << about.output;
+  EXPECT_THAT(about.output, HasSubstr("error: line 2: \"Install\" is disabled"));
+  EXPECT_THAT(about.output, HasSubstr("menu \"Install\" (disabled)"));
+  EXPECT_THAT(about.output, HasSubstr("menu \"Install\"\n  \"Install\" cmd+I\n"));
+  EXPECT_THAT(about.output, Not(HasSubstr("end of script")));  // Quit came first
+  EXPECT_FALSE(fs::exists(target() / "Vantorel.plugin"));
+}
+
+}  // namespace
+}  // namespace installer_test

@@ -1,0 +1,231 @@
+#include "toolbox/drivers/app_script.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string>
+
+#include <CarbonEventLoop.h>
+#include "toolbox/host/DriverInput.h"
+#include "toolbox/host/HostStrings.h"
+#include "toolbox/host/WindowInput.h"
+#include "toolbox/host/WindowView.h"
+
+namespace tb::drivers {
+namespace {
+
+std::string Utf8(const std::u16string& text) {
+  CFStringRef string = tb::CFStringFromUtf16(text);
+  std::string utf8 = tb::Utf8FromCFString(string);
+  if (string) CFRelease(string);
+  return utf8;
+}
+
+std::string MenuTitle(MenuRef menu) {
+  CFStringRef title = nullptr;
+  CopyMenuTitleAsCFString(menu, &title);
+  std::string text = tb::Utf8FromCFString(title);
+  if (title) CFRelease(title);
+  return text;
+}
+
+std::string ItemText(MenuRef menu, MenuItemIndex item) {
+  CFStringRef text = nullptr;
+  CopyMenuItemTextAsCFString(menu, item, &text);
+  std::string utf8 = tb::Utf8FromCFString(text);
+  if (text) CFRelease(text);
+  return utf8;
+}
+
+bool IsSeparator(MenuRef menu, MenuItemIndex item) {
+  MenuItemAttributes attributes = 0;
+  GetMenuItemAttributes(menu, item, &attributes);
+  return attributes & kMenuItemAttrSeparator;
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string KindName(ControlKind kind) {
+  switch (kind) {
+    case kControlKindPushButton:
+      return "button";
+    case kControlKindCheckBox:
+      return "checkbox";
+    case kControlKindRadioButton:
+      return "radio";
+    case kControlKindStaticText:
+      return "text";
+    case kControlKindEditText:
+      return "field";
+    case kControlKindIcon:
+      return "icon";
+    case kControlKindPicture:
+      return "picture";
+    case kControlKindPopupButton:
+      return "popup";
+    case kControlKindGroupBox:
+      return "group";
+    case kControlKindSeparator:
+      return "separator";
+    default:
+      return "control";
+  }
+}
+
+std::string FourCC(OSType code) {
+  std::string text;
+  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
+  return text;
+}
+
+bool MatchesControl(const tb::windows::ControlView& control, const std::string& word) {
+  if (!control.title.empty() && Utf8(control.title) == word) return true;
+  if (!control.text.empty() && Utf8(control.text) == word) return true;
+  return control.id.signature &&
+         word == FourCC(control.id.signature) + "/" + std::to_string(control.id.id);
+}
+
+}  // namespace
+
+AppScriptDriver::AppScriptDriver(std::unique_ptr<std::istream> in, std::ostream& out)
+    : in_(std::move(in)), reader_(*in_), out_(out) {}
+
+void AppScriptDriver::WaitForInput(EventTimeout maxSeconds) {
+  EventTime now = GetCurrentEventTime();
+  if (ended_ || now < waitUntil_) {
+    double left = ended_ ? 0.01 : waitUntil_ - now;
+    double seconds = maxSeconds < 0 ? left : std::min<double>(maxSeconds, left);
+    seconds = std::clamp(seconds, 0.0, 0.05);  // short naps keep Apple events served
+    timespec pause{0, static_cast<long>(seconds * 1e9)};
+    nanosleep(&pause, nullptr);
+    return;
+  }
+  script::Command command;
+  std::string error;
+  if (!reader_.Next(&command, &error)) {
+    ended_ = true;
+    out_ << "end of script" << std::endl;
+    QuitApplicationEventLoop();
+    return;
+  }
+  out_ << "> " << command.text << std::endl;
+  if (!error.empty()) {
+    Fail(command, error);
+    return;
+  }
+  Run(command);
+  out_.flush();
+}
+
+void AppScriptDriver::Fail(const script::Command& command, const std::string& message) {
+  out_ << "error: line " << command.line << ": " << message << std::endl;
+}
+
+void AppScriptDriver::Run(const script::Command& command) {
+  const auto& words = command.words;
+  const std::string& name = words[0];
+  if (name == "quit" && words.size() == 1) {
+    QuitApplicationEventLoop();
+  } else if (name == "wait" && words.size() == 2) {
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(words[1].data(), words[1].data() + words[1].size(), seconds);
+    if (ec != std::errc() || end != words[1].data() + words[1].size() || seconds < 0) {
+      return Fail(command, "a wait is a number of seconds");
+    }
+    waitUntil_ = GetCurrentEventTime() + seconds;
+  } else if (name == "menus" && words.size() == 1) {
+    for (MenuRef menu : tb::windows::MenuBarMenus()) {
+      out_ << "menu " << Quoted(MenuTitle(menu))
+           << (IsMenuItemEnabled(menu, 0) ? "" : " (disabled)") << "\n";
+      for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+        if (IsSeparator(menu, i)) {
+          out_ << "  -\n";
+          continue;
+        }
+        CharParameter key = 0;
+        GetItemCmd(menu, i, &key);
+        out_ << "  " << Quoted(ItemText(menu, i));
+        if (key) out_ << " cmd+" << static_cast<char>(key);
+        out_ << (IsMenuItemEnabled(menu, i) ? "" : " (disabled)") << "\n";
+      }
+    }
+  } else if (name == "menu" && words.size() == 3) {
+    for (MenuRef menu : tb::windows::MenuBarMenus()) {
+      if (MenuTitle(menu) != words[1]) continue;
+      for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+        if (IsSeparator(menu, i) || ItemText(menu, i) != words[2]) continue;
+        if (!IsMenuItemEnabled(menu, 0) || !IsMenuItemEnabled(menu, i)) {
+          return Fail(command, Quoted(words[2]) + " is disabled");
+        }
+        tb::menus::SendCommandProcess(menu, i);
+        return;
+      }
+      return Fail(command, "no item " + Quoted(words[2]) + " in menu " + Quoted(words[1]));
+    }
+    Fail(command, "no menu " + Quoted(words[1]));
+  } else if (name == "key" && words.size() == 2) {
+    UInt32 modifiers = 0;
+    size_t plus = words[1].rfind('+');
+    if (plus == std::string::npos || plus + 2 != words[1].size() ||
+        !script::ParseModifiers(words[1].substr(0, plus), &modifiers) || !(modifiers & cmdKey)) {
+      return Fail(command, "a key equivalent is cmd+C");
+    }
+    int wanted = std::toupper(static_cast<unsigned char>(words[1].back()));
+    for (MenuRef menu : tb::windows::MenuBarMenus()) {
+      for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+        CharParameter key = 0;
+        GetItemCmd(menu, i, &key);
+        if (!key || std::toupper(key) != wanted) continue;
+        // A disabled item's key does nothing, as with a person at the keyboard.
+        if (IsMenuItemEnabled(menu, 0) && IsMenuItemEnabled(menu, i)) {
+          tb::events::SetCurrentKeyModifiers(modifiers);
+          tb::menus::SendCommandProcess(menu, i);
+          tb::events::SetCurrentKeyModifiers(0);
+        }
+        return;
+      }
+    }
+    Fail(command, "no menu item has " + words[1]);
+  } else if (name == "windows" && words.size() == 1) {
+    for (WindowRef window : tb::windows::WindowList()) {
+      tb::windows::WindowView view;
+      if (!tb::windows::DescribeWindow(window, &view) || !view.visible) continue;
+      out_ << "window " << Quoted(view.name) << " " << Quoted(Utf8(view.title)) << "\n";
+      for (const auto& control : view.controls) {
+        if (!control.visible) continue;
+        out_ << "  " << KindName(control.kind);
+        if (!control.title.empty()) out_ << " " << Quoted(Utf8(control.title));
+        if (!control.text.empty()) out_ << " " << Quoted(Utf8(control.text));
+        if (control.kind == kControlKindCheckBox || control.kind == kControlKindRadioButton) {
+          out_ << " value " << control.value;
+        }
+        if (!control.active) out_ << " (inactive)";
+        out_ << "\n";
+      }
+    }
+  } else if (name == "click" && words.size() == 3) {
+    for (WindowRef window : tb::windows::WindowList()) {
+      tb::windows::WindowView view;
+      if (!tb::windows::DescribeWindow(window, &view) || !view.visible) continue;
+      if (view.name != words[1] && Utf8(view.title) != words[1]) continue;
+      for (const auto& control : view.controls) {
+        if (!MatchesControl(control, words[2])) continue;
+        OSStatus err = tb::windows::ClickControl(control.ref);
+        // The handlers' own answer (eventNotHandledErr: passed on) is no failure of the click.
+        if (err != noErr && err != eventNotHandledErr)
+          Fail(command, Quoted(words[2]) + " cannot be clicked (" + std::to_string(err) + ")");
+        return;
+      }
+      return Fail(command, "no control " + Quoted(words[2]) + " in " + Quoted(words[1]));
+    }
+    Fail(command, "no visible window " + Quoted(words[1]));
+  } else {
+    Fail(command, "unknown command " + Quoted(name));
+  }
+}
+
+}  // namespace tb::drivers
