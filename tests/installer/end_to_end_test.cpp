@@ -85,10 +85,12 @@ class EndToEnd : public InstallerTest {
 
   void InstallThenRemove() {
     fs::path installed = target() / "Vantorel.plugin";
-    Ran install = Installer("windows\nmenu Install Install\nwindows\nclick FinishWindow Quit\n");
+    Ran install = Installer(
+        "show \"Vantorel Installer\"\nmenu Install Install\nwindows\n"
+        "click \"Installation Complete\" \"Quit\"\n");
     EXPECT_EQ(install.status, 0) << install.output;
-    EXPECT_THAT(install.output, HasSubstr("checkbox value 1\n"));
-    EXPECT_THAT(install.output, HasSubstr("window \"FinishWindow\""));
+    EXPECT_THAT(install.output, HasSubstr("QVr1:1 checkbox \"\": value 1, active"));
+    EXPECT_THAT(install.output, HasSubstr("\"Installation Complete\" visible"));
     EXPECT_THAT(install.output, Not(HasSubstr("error:")));
     EXPECT_TRUE(fs::is_regular_file(installed / "Contents/MacOS/Vantorel"));
 
@@ -97,8 +99,8 @@ class EndToEnd : public InstallerTest {
     // The plug-in's own item heads the contextual menu.
     EXPECT_THAT(menu.output, HasSubstr("menu:\n  1 \"Vantorel\\0\"  >\n"));
 
-    Ran remove = Installer("menu Install Remove\nwindows\nclick UninstallWin Quit\n");
-    EXPECT_THAT(remove.output, HasSubstr("window \"UninstallWin\""));
+    Ran remove = Installer("menu Install Remove\nwindows\nclick \"Removal Complete\" \"Quit\"\n");
+    EXPECT_THAT(remove.output, HasSubstr("\"Removal Complete\" visible"));
     EXPECT_THAT(remove.output, Not(HasSubstr("error:")));
     EXPECT_FALSE(fs::exists(installed));
     EXPECT_THAT(ContextMenu().output, Not(HasSubstr("plug-in com.quobrin.vantorel")));
@@ -123,7 +125,8 @@ TEST_F(EndToEnd, WithNoFinderRunningTheFinderServiceIsStartedFirst) {
 TEST_F(EndToEnd, MenusAreDisabledWhileAWindowIsPresented) {
   Ran about = Installer(
       "menu Installer \"About Vantorel Installer\"\nmenu Install Install\n"
-      "key cmd+i\nmenus\nclick AboutBox OK\nmenus\nmenu Installer \"Quit Installer\"\n");
+      "key cmd+i\nmenus\nclick \"About Vantorel Installer\" \"OK\"\nmenus\nmenu Installer \"Quit "
+      "Installer\"\n");
   EXPECT_EQ(about.status, 0) << about.output;
   EXPECT_THAT(about.output, HasSubstr("error: line 2: \"Install\" is disabled"));
   EXPECT_THAT(about.output, HasSubstr("menu \"Install\" (disabled)"));

@@ -16,13 +16,6 @@
 namespace tb::drivers {
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-  CFStringRef string = tb::CFStringFromUtf16(text);
-  std::string utf8 = tb::Utf8FromCFString(string);
-  if (string) CFRelease(string);
-  return utf8;
-}
-
 std::string MenuTitle(MenuRef menu) {
   CFStringRef title = nullptr;
   CopyMenuTitleAsCFString(menu, &title);
@@ -49,44 +42,15 @@ std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-std::string KindName(ControlKind kind) {
-  switch (kind) {
-    case kControlKindPushButton:
-      return "button";
-    case kControlKindCheckBox:
-      return "checkbox";
-    case kControlKindRadioButton:
-      return "radio";
-    case kControlKindStaticText:
-      return "text";
-    case kControlKindEditText:
-      return "field";
-    case kControlKindIcon:
-      return "icon";
-    case kControlKindPicture:
-      return "picture";
-    case kControlKindPopupButton:
-      return "popup";
-    case kControlKindGroupBox:
-      return "group";
-    case kControlKindSeparator:
-      return "separator";
-    default:
-      return "control";
+// An application has no commands of its own by these names, so every such line is the
+// window commands', whatever its words.
+bool IsWindowCommand(const std::string& name) {
+  static const char* const kNames[] = {"windows", "show",           "click", "type", "key",
+                                       "toolbar", "toolbar-button", "popup", "close"};
+  for (const char* known : kNames) {
+    if (name == known) return true;
   }
-}
-
-std::string FourCC(OSType code) {
-  std::string text;
-  for (int shift = 24; shift >= 0; shift -= 8) text += static_cast<char>((code >> shift) & 0xFF);
-  return text;
-}
-
-bool MatchesControl(const tb::windows::ControlView& control, const std::string& word) {
-  if (!control.title.empty() && Utf8(control.title) == word) return true;
-  if (!control.text.empty() && Utf8(control.text) == word) return true;
-  return control.id.signature &&
-         word == FourCC(control.id.signature) + "/" + std::to_string(control.id.id);
+  return false;
 }
 
 }  // namespace
@@ -190,39 +154,9 @@ void AppScriptDriver::Run(const script::Command& command) {
       }
     }
     Fail(command, "no menu item has " + words[1]);
-  } else if (name == "windows" && words.size() == 1) {
-    for (WindowRef window : tb::windows::WindowList()) {
-      tb::windows::WindowView view;
-      if (!tb::windows::DescribeWindow(window, &view) || !view.visible) continue;
-      out_ << "window " << Quoted(view.name) << " " << Quoted(Utf8(view.title)) << "\n";
-      for (const auto& control : view.controls) {
-        if (!control.visible) continue;
-        out_ << "  " << KindName(control.kind);
-        if (!control.title.empty()) out_ << " " << Quoted(Utf8(control.title));
-        if (!control.text.empty()) out_ << " " << Quoted(Utf8(control.text));
-        if (control.kind == kControlKindCheckBox || control.kind == kControlKindRadioButton) {
-          out_ << " value " << control.value;
-        }
-        if (!control.active) out_ << " (inactive)";
-        out_ << "\n";
-      }
-    }
-  } else if (name == "click" && words.size() == 3) {
-    for (WindowRef window : tb::windows::WindowList()) {
-      tb::windows::WindowView view;
-      if (!tb::windows::DescribeWindow(window, &view) || !view.visible) continue;
-      if (view.name != words[1] && Utf8(view.title) != words[1]) continue;
-      for (const auto& control : view.controls) {
-        if (!MatchesControl(control, words[2])) continue;
-        OSStatus err = tb::windows::ClickControl(control.ref);
-        // The handlers' own answer (eventNotHandledErr: passed on) is no failure of the click.
-        if (err != noErr && err != eventNotHandledErr)
-          Fail(command, Quoted(words[2]) + " cannot be clicked (" + std::to_string(err) + ")");
-        return;
-      }
-      return Fail(command, "no control " + Quoted(words[2]) + " in " + Quoted(words[1]));
-    }
-    Fail(command, "no visible window " + Quoted(words[1]));
+  } else if (IsWindowCommand(name)) {
+    std::string error;
+    if (!script::WindowCommands(out_).Run(command, &error)) Fail(command, error);
   } else {
     Fail(command, "unknown command " + Quoted(name));
   }

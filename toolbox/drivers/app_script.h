@@ -4,10 +4,9 @@
 //
 //   menu TITLE ITEM        chooses the item (by text) of the menu bar's menu (by title)
 //   key cmd+C              the menu bar's item with Command-key C (letters in either case)
-//   click WINDOW CONTROL   clicks the control (by title, text, or SIGN/ID such as QVr1/1) of the
-//                          window (by interface-file name or title)
 //   menus                  prints the menu bar: each menu and item, with "(disabled)" marks
-//   windows                prints the visible windows and their controls
+//   windows, show, click, type, key W KEY, toolbar, toolbar-button, popup, close
+//                          the script driver's window commands (ScriptInput.h)
 //   wait SECONDS           lets the loop run (timers, Apple events) that long before the next line
 //   quit                   quits the application's event loop
 #pragma once

@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, StartupDriverErrors,
                                                    "no item \"Nope\" in menu \"Do\""},
                                            BadLine{"key cmd+z", "no menu item has cmd+z"},
                                            BadLine{"wait soon", "a wait is a number of seconds"},
-                                           BadLine{"click Main OK", "no visible window \"Main\""},
+                                           BadLine{"click Main OK", "no such window: \"Main\""},
                                            BadLine{"dance", "unknown command \"dance\""}));
 
 TEST_F(StartupDriver, WaitLetsTimersRunBeforeTheNextLine) {
