@@ -1,13 +1,15 @@
-// Folder snapshots: the entries of a folder in the file system's order, so that reading
+// Folder snapshots: the entries of a folder in the catalog's name order, so that reading
 // entries 1, 2, 3… costs one step each. A snapshot is reused while the folder's inode, change
-// and modification times stay the same.
+// and modification times stay the same, and the toolbox's own changes (create, delete, rename,
+// move) update it in place instead of letting it be read again.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "toolbox/files/posix.h"
 #include "toolbox/files/result.h"
@@ -17,18 +19,24 @@ namespace tb::files {
 
 struct FolderSnapshot {
   struct Entry {
-    std::string name;  // Linux leaf
+    std::string name;    // Linux leaf
+    std::u16string key;  // CatalogKey(name)
     ino_t ino = 0;
     unsigned char type = 0;  // d_type
     bool hasSidecar = false;
   };
   Volume* volume = nullptr;
   uint32_t folderId = 0;
-  std::string path;  // the folder's path when the snapshot was taken
+  std::string path;  // the folder's path, kept up to date by the toolbox's own moves
   Fd dirFd;
   struct stat folder {};
   bool racy = false;  // taken within the file system's timestamp granularity of a change
-  std::vector<Entry> entries;
+  // Sorted by CatalogBefore; a deque, so that taking the first entry away (a folder emptied
+  // from its start) costs one step.
+  std::deque<Entry> entries;
+
+  // The entry of a Linux leaf, or null.
+  const Entry* find(std::string_view leaf) const;
 };
 
 // The snapshot of folder `folderId` at `path` (already known to be that folder). With
@@ -38,6 +46,33 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
                                  bool continuing);
 // A cached snapshot of the folder when it is still current, without touching the path.
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing);
+// The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
+FolderSnapshot* CachedSnapshotAt(std::string_view path);
 void ForgetSnapshots();
+
+// A change the toolbox makes inside one or two folders: made before the change, it notes which
+// snapshots were current; Commit updates those (entries taken away and added by leaf) and
+// takes the folders' new times, so that the change costs no new reading of the folder.
+class SnapshotEdit {
+ public:
+  explicit SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath = {});
+  void Remove(std::string_view folderPath, std::string_view leaf);
+  void Add(std::string_view folderPath, std::string_view leaf);
+  // A folder moved: snapshots of it and of what it holds follow its path.
+  void Moved(const std::string& from, const std::string& to);
+  void Commit();
+
+ private:
+  struct Step {
+    bool add;
+    std::string folder;
+    std::string leaf;
+  };
+  FolderSnapshot* At(std::string_view folderPath);
+  FolderSnapshot* first_ = nullptr;
+  FolderSnapshot* second_ = nullptr;
+  std::deque<Step> steps_;
+  std::string from_, to_;
+};
 
 }  // namespace tb::files
