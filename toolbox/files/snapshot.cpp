@@ -113,9 +113,9 @@ FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuin
   return nullptr;
 }
 
-FolderSnapshot* CachedSnapshotAt(std::string_view path) {
+FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing) {
   for (auto& s : Cache()) {
-    if (s->path == path) return Current(*s, false) ? s.get() : nullptr;
+    if (s->path == path) return Current(*s, continuing) ? s.get() : nullptr;
   }
   return nullptr;
 }
@@ -144,9 +144,12 @@ void ForgetSnapshots() {
 }
 
 SnapshotEdit::SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath) {
-  first_ = CachedSnapshotAt(folderPath);
+  // A snapshot taken just after a change (racy) is updated too: a change another program made
+  // within the same timestamp tick could go unseen, as with a walk in progress, and reading the
+  // folder again after each of the toolbox's own changes would make emptying it quadratic.
+  first_ = CachedSnapshotAt(folderPath, true);
   if (!otherFolderPath.empty() && otherFolderPath != folderPath) {
-    second_ = CachedSnapshotAt(otherFolderPath);
+    second_ = CachedSnapshotAt(otherFolderPath, true);
   }
 }
 

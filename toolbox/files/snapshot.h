@@ -47,7 +47,7 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
 // A cached snapshot of the folder when it is still current, without touching the path.
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing);
 // The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
-FolderSnapshot* CachedSnapshotAt(std::string_view path);
+FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing);
 void ForgetSnapshots();
 
 // A change the toolbox makes inside one or two folders: made before the change, it notes which
