@@ -89,6 +89,18 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     return root;
   }
   if (id < 16) return OSErr{fnfErr};
+  // A folder with a current snapshot: its open descriptor gives its facts, no path walked.
+  // (Not the system disk's directory met on the root volume: that is the system disk's root.)
+  FolderSnapshot* s = CachedSnapshot(volume, id, true);
+  if (s && VolumeForPath(s->path) == volume) {
+    Node node;
+    node.volume = volume;
+    node.id = id;
+    node.path = s->path;
+    node.st = s->folder;
+    node.birth = s->birth;
+    return node;
+  }
   if (auto it = volume->paths.find(id); it != volume->paths.end()) {
     std::string path = it->second;
     auto node = NodeAtPath(path);
@@ -138,6 +150,9 @@ Result<Node> ChildByToolboxName(const Node& folder, std::string_view macRoman) {
 
 uint32_t ParentId(const Node& node) {
   if (node.isRoot()) return fsRtParID;
+  if (FolderSnapshot* s = CurrentSnapshotAt(node.volume, ParentPath(node.path))) {
+    return s->folderId;
+  }
   auto parent = ParentOf(node);
   return parent ? parent->id : 0;
 }
@@ -250,9 +265,19 @@ std::string SpecName(const Node& node) {
   return SpecNameFromLinux(node.leaf(), node.id, node.isFolder());
 }
 
+uint32_t KnownParentId(const Resolved& resolved) {
+  if (!resolved.node || resolved.node->isRoot() || resolved.leaf.empty()) return 0;
+  if (resolved.parent.volume != resolved.node->volume) return 0;
+  return resolved.parent.id;
+}
+
 OSErr MakeSpec(const Node& node, FSSpec* spec) {
+  return MakeSpec(node, spec, 0);
+}
+
+OSErr MakeSpec(const Node& node, FSSpec* spec, uint32_t parentId) {
   spec->vRefNum = node.volume->vRefNum;
-  spec->parID = static_cast<SInt32>(ParentId(node));
+  spec->parID = static_cast<SInt32>(parentId ? parentId : ParentId(node));
   SetPascal(spec->name, sizeof spec->name, SpecName(node));
   return spec->parID == 0 ? fnfErr : noErr;
 }
@@ -270,7 +295,21 @@ void NotePathChange(Volume* volume, const std::string& from, const std::string& 
 bool IsLocked(const Node& node) {
   if (S_ISREG(node.st.st_mode)) return (node.st.st_mode & 0222) == 0;
   if (node.isRoot()) return false;
-  return ReadSidecarSummary(node.path).locked;
+  return SidecarOf(node).locked;
+}
+
+SidecarSummary SidecarOf(const Node& node) {
+  if (node.isRoot()) return {};
+  // A snapshot taken within a timestamp tick of a change may have missed a sidecar.
+  FolderSnapshot* s = CurrentSnapshotAt(node.volume, ParentPath(node.path));
+  if (s && !s->racy) {
+    const auto* entry = s->find(node.leaf());
+    if (entry && entry->ino == node.st.st_ino) {
+      if (!entry->hasSidecar) return {};
+      return ReadSidecarSummary(s->dirFd.get(), entry->name);
+    }
+  }
+  return ReadSidecarSummary(node.path);
 }
 
 bool IsMountPoint(const Node& node) {

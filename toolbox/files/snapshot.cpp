@@ -18,6 +18,7 @@ namespace {
 
 constexpr size_t kKept = 16;
 constexpr int64_t kRacyNanoseconds = 50'000'000;
+constexpr int64_t kWalkTrustNanoseconds = 4'000'000;
 
 std::vector<std::unique_ptr<FolderSnapshot>>& Cache() {
   static auto* cache = new std::vector<std::unique_ptr<FolderSnapshot>>;
@@ -28,15 +29,31 @@ int64_t Nanos(const timespec& t) {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+int64_t MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanos(now);
+}
+
 bool SameTimes(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && Nanos(a.st_mtim) == Nanos(b.st_mtim) &&
          Nanos(a.st_ctim) == Nanos(b.st_ctim);
 }
 
+uint64_t gCall = 0;  // 0 outside any call
+uint64_t gCalls = 0;
+int gDepth = 0;
+
 bool Current(FolderSnapshot& s, bool continuing) {
-  struct stat now;
-  if (fstat(s.dirFd.get(), &now) != 0 || now.st_nlink == 0 || !SameTimes(now, s.folder)) {
-    return false;
+  if (gCall == 0 || s.verifiedInCall != gCall) {
+    struct stat now;
+    timespec birth;
+    if (!StatOpen(s.dirFd.get(), &now, &birth) || now.st_nlink == 0 || !SameTimes(now, s.folder)) {
+      return false;
+    }
+    s.folder = now;
+    s.verifiedInCall = gCall;
+    s.verifiedAt = MonotonicNow();
   }
   return continuing || !s.racy;
 }
@@ -113,6 +130,19 @@ FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuin
   return nullptr;
 }
 
+FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId) {
+  auto& cache = Cache();
+  for (size_t i = 0; i < cache.size(); ++i) {
+    auto& s = *cache[i];
+    if (s.volume != volume || s.folderId != folderId) continue;
+    if (s.verifiedAt == 0 || MonotonicNow() - s.verifiedAt >= kWalkTrustNanoseconds) break;
+    // Kept first, so that the snapshots of the folders it lists do not push it out.
+    if (i != 0) std::rotate(cache.begin(), cache.begin() + i, cache.begin() + i + 1);
+    return cache.front().get();
+  }
+  return CachedSnapshot(volume, folderId, true);
+}
+
 FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing) {
   for (auto& s : Cache()) {
     if (s->path == path) return Current(*s, continuing) ? s.get() : nullptr;
@@ -129,7 +159,9 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
   s->path = path;
   s->dirFd.reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!s->dirFd) return errno == ENOTDIR ? OSErr{dirNFErr} : ErrorFromErrno(errno);
-  if (fstat(s->dirFd.get(), &s->folder) != 0) return ErrorFromErrno(errno);
+  if (!StatOpen(s->dirFd.get(), &s->folder, &s->birth)) return ErrorFromErrno(errno);
+  s->verifiedInCall = gCall;
+  s->verifiedAt = MonotonicNow();
   if (OSErr err = Fill(*s); err != noErr) return err;
   auto& cache = Cache();
   std::erase_if(cache,
@@ -143,7 +175,30 @@ void ForgetSnapshots() {
   Cache().clear();
 }
 
+CallScope::CallScope() {
+  if (gDepth++ == 0) gCall = ++gCalls;
+}
+
+CallScope::~CallScope() {
+  if (--gDepth == 0) gCall = 0;
+}
+
+void NoteOwnChange() {
+  for (auto& s : Cache()) {
+    s->verifiedInCall = 0;
+    s->verifiedAt = 0;
+  }
+}
+
+FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path) {
+  for (auto& s : Cache()) {
+    if (s->volume == volume && s->path == path) return Current(*s, true) ? s.get() : nullptr;
+  }
+  return nullptr;
+}
+
 SnapshotEdit::SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath) {
+  NoteOwnChange();
   // A snapshot taken just after a change (racy) is updated too: a change another program made
   // within the same timestamp tick could go unseen, as with a walk in progress, and reading the
   // folder again after each of the toolbox's own changes would make emptying it quadratic.
@@ -204,10 +259,11 @@ void SnapshotEdit::Commit() {
       s->entries.insert(it, std::move(probe));
     }
   }
+  NoteOwnChange();
   for (FolderSnapshot* s : {first_, second_}) {
     if (!s) continue;
     struct stat now;
-    if (fstat(s->dirFd.get(), &now) != 0 || now.st_nlink == 0) {
+    if (!StatOpen(s->dirFd.get(), &now, nullptr) || now.st_nlink == 0) {
       Drop(s);
       continue;
     }

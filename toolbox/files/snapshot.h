@@ -24,13 +24,21 @@ struct FolderSnapshot {
     ino_t ino = 0;
     unsigned char type = 0;  // d_type
     bool hasSidecar = false;
+    // A folder entry's entry count, as counted when the folder had these times (a walk of the
+    // parent then needs no reading of the folder while its times stay the same).
+    bool valenceKnown = false;
+    uint32_t valence = 0;
+    timespec countedMtime{}, countedCtime{};
   };
   Volume* volume = nullptr;
   uint32_t folderId = 0;
   std::string path;  // the folder's path, kept up to date by the toolbox's own moves
   Fd dirFd;
-  struct stat folder {};
-  bool racy = false;  // taken within the file system's timestamp granularity of a change
+  struct stat folder {};  // as last seen current
+  timespec birth{};
+  uint64_t verifiedInCall = 0;  // the call in which the folder was last seen unchanged
+  int64_t verifiedAt = 0;       // when (monotonic nanoseconds), 0 after the toolbox's own change
+  bool racy = false;            // taken within the file system's timestamp granularity of a change
   // Sorted by CatalogBefore; a deque, so that taking the first entry away (a folder emptied
   // from its start) costs one step.
   std::deque<Entry> entries;
@@ -46,9 +54,28 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
                                  bool continuing);
 // A cached snapshot of the folder when it is still current, without touching the path.
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing);
+// The same for the next step of a walk in progress: a snapshot seen current less than a
+// timestamp tick ago is kept without asking again (a change within that tick could go unseen
+// by the folder's times anyway).
+FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId);
 // The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
 FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing);
 void ForgetSnapshots();
+
+// Calls of the File Manager: within one (outermost) call, a folder seen unchanged once is taken
+// as unchanged, so that the facts its snapshot holds cost nothing more in that call. Any change
+// the toolbox makes to a folder ends that trust.
+class CallScope {
+ public:
+  CallScope();
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+};
+void NoteOwnChange();
+// The kept snapshot of the folder at `path` on `volume` when it is current (at most one stat of
+// the open folder per call), or null; nothing is read when none is kept.
+FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path);
 
 // A change the toolbox makes inside one or two folders: made before the change, it notes which
 // snapshots were current; Commit updates those (entries taken away and added by leaf) and

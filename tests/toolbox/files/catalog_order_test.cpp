@@ -206,5 +206,60 @@ TEST_F(CatalogOrder, OtherProgramsChangesAfterAToolboxChangeAreSeen) {
   EXPECT_THAT(Walk(id), ElementsAreArray(IdsOf(folder, {"from elsewhere"})));
 }
 
+// What a walk's snapshot knows (which entries have a sidecar, how many entries a subfolder
+// holds) follows changes other programs make between walks.
+TEST_F(CatalogOrder, SnapshotFactsFollowOtherProgramsChanges) {
+  fs::path folder = Folder("Facts", {"doc", "sub/"});
+  UInt32 id = IdOf(folder);
+  auto valenceOfSub = [&] {
+    CInfoPBRec pb{};
+    Str name{};
+    pb.hFileInfo.ioNamePtr = name.data();
+    pb.hFileInfo.ioVRefNum = kVantorelSystemDiskVRefNum;
+    pb.hFileInfo.ioDirID = static_cast<SInt32>(id);
+    pb.hFileInfo.ioFDirIndex = 2;
+    EXPECT_EQ(PBGetCatInfoSync(&pb), noErr);
+    EXPECT_EQ(FromP(name.data()), "sub");
+    return pb.dirInfo.ioDrNmFls;
+  };
+  usleep(60'000);  // past the timestamp-tick doubt, so that the snapshots are trusted
+  ASSERT_EQ(Walk(id).size(), 2u);
+  EXPECT_EQ(valenceOfSub(), 0);
+  FSSpec doc = MustSpec(":Facts:doc");
+  FInfo info{};
+  ASSERT_EQ(FSpGetFInfo(&doc, &info), noErr);
+  EXPECT_EQ(info.fdType, 0u);
+
+  WriteBytes(folder / "._doc", [] {
+    auto bytes = MinimalAppleDouble();
+    for (int i = 0; i < 4; ++i) bytes[50 + i] = "TEXT"[i];
+    return bytes;
+  }());
+  Touch(folder / "sub" / "new");
+  ASSERT_EQ(FSpGetFInfo(&doc, &info), noErr);
+  EXPECT_EQ(info.fdType, 'TEXT');
+  EXPECT_EQ(valenceOfSub(), 1);
+  EXPECT_EQ(Walk(id).size(), 2u);  // the sidecar is no entry
+}
+
+// An entry another program removes during a walk does not end the walk early.
+TEST_F(CatalogOrder, WalkGoesOnPastAnEntryRemovedMeanwhile) {
+  fs::path folder = Folder("Walked", {"a", "b", "c", "d"});
+  UInt32 id = IdOf(folder);
+  std::vector<std::string> names;
+  for (SInt16 i = 1;; ++i) {
+    CInfoPBRec pb{};
+    Str name{};
+    pb.hFileInfo.ioNamePtr = name.data();
+    pb.hFileInfo.ioVRefNum = kVantorelSystemDiskVRefNum;
+    pb.hFileInfo.ioDirID = static_cast<SInt32>(id);
+    pb.hFileInfo.ioFDirIndex = i;
+    if (PBGetCatInfoSync(&pb) != noErr) break;
+    names.push_back(FromP(name.data()));
+    if (i == 1) fs::remove(folder / "b");
+  }
+  EXPECT_THAT(names, ElementsAreArray({"a", "c", "d"}));
+}
+
 }  // namespace
 }  // namespace tb::test
