@@ -1,5 +1,6 @@
 // AddRecentItem on a full list (20 records) against reading the list file and writing the
-// same bytes back through a temporary file and a rename, in the same iteration.
+// same bytes back through a temporary file, fsync and a rename (the rewrite the toolbox makes
+// safe the same way), in the same iteration.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -53,6 +54,7 @@ void RawRewrite(const std::string& path) {
   std::string temp = path + ".tmp";
   int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   benchmark::DoNotOptimize(write(out, bytes, static_cast<size_t>(got)));
+  fsync(out);  // the same promise the toolbox keeps: the new list is on disk before the rename
   close(out);
   rename(temp.c_str(), path.c_str());
 }
@@ -77,10 +79,21 @@ void AddRecentVsRewrite(benchmark::State& state) {
   sides.Report(state, 1);
 }
 
+// The toolbox side alone, for counting system calls.
+void AddRecentOnly(benchmark::State& state) {
+  auto items = Items();
+  for (auto& item : items) AddRecentItem(&item);
+  size_t next = 0;
+  for (auto _ : state) AddRecentItem(&items[next++ % items.size()]);
+}
+
 void RegisterAll() {
   benchmark::RegisterBenchmark("AddRecentVsRewrite", AddRecentVsRewrite)
       ->UseManualTime()
       ->Unit(benchmark::kMicrosecond);
+  if (const char* iterations = getenv("VANTOREL_BENCH_ITERATIONS")) {
+    benchmark::RegisterBenchmark("AddRecentOnly", AddRecentOnly)->Iterations(atoi(iterations));
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <PascalStrings.h>
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/core/text.h"
+#include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
 #include "toolbox/files/posix.h"
 #include "toolbox/files/sidecar.h"
@@ -64,6 +65,39 @@ Result<Node> Walk(Volume* volume, uint32_t id) {
   return OSErr{fnfErr};
 }
 
+// Folders met in the current call, by path: an item's parent asked for again in the same call
+// (an alias resolved, then its FSSpec made) costs no second stat.
+struct MetFolder {
+  Volume* volume;
+  std::string path;
+  uint32_t id;
+};
+std::vector<MetFolder>& MetFolders() {
+  static auto* met = new std::vector<MetFolder>;
+  return *met;
+}
+uint64_t gMetInCall = 0;
+
+void NoteFolder(const Node& node) {
+  uint64_t call = CallToken();
+  if (call == 0 || !node.isFolder()) return;
+  auto& met = MetFolders();
+  if (gMetInCall != call) {
+    met.clear();
+    gMetInCall = call;
+  }
+  if (met.size() >= 8) met.erase(met.begin());
+  met.push_back({node.volume, node.path, node.id});
+}
+
+std::optional<uint32_t> MetFolderId(Volume* volume, std::string_view path) {
+  if (gMetInCall == 0 || gMetInCall != CallToken()) return std::nullopt;
+  for (auto& f : MetFolders()) {
+    if (f.volume == volume && f.path == path) return f.id;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view Node::leaf() const {
@@ -78,6 +112,7 @@ Result<Node> NodeAtPath(const std::string& path) {
   node.id = NodeId(*node.volume, node.st.st_dev, node.st.st_ino);
   node.path = node.id == fsRtDirID ? node.volume->root : path;
   node.volume->paths[node.id] = node.path;
+  NoteFolder(node);
   return node;
 }
 
@@ -99,6 +134,7 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     node.path = s->path;
     node.st = s->folder;
     node.birth = s->birth;
+    NoteFolder(node);
     return node;
   }
   if (auto it = volume->paths.find(id); it != volume->paths.end()) {
@@ -150,9 +186,9 @@ Result<Node> ChildByToolboxName(const Node& folder, std::string_view macRoman) {
 
 uint32_t ParentId(const Node& node) {
   if (node.isRoot()) return fsRtParID;
-  if (FolderSnapshot* s = CurrentSnapshotAt(node.volume, ParentPath(node.path))) {
-    return s->folderId;
-  }
+  std::string parentPath = ParentPath(node.path);
+  if (auto id = MetFolderId(node.volume, parentPath)) return *id;
+  if (FolderSnapshot* s = CurrentSnapshotAt(node.volume, parentPath)) return s->folderId;
   auto parent = ParentOf(node);
   return parent ? parent->id : 0;
 }
@@ -296,6 +332,22 @@ bool IsLocked(const Node& node) {
   if (S_ISREG(node.st.st_mode)) return (node.st.st_mode & 0222) == 0;
   if (node.isRoot()) return false;
   return SidecarOf(node).locked;
+}
+
+UTCDateTime UtcDate(const timespec& t) {
+  UTCDateTime out{};
+  int64_t seconds = static_cast<int64_t>(t.tv_sec) + tb::kMacEpochOffset;
+  if (seconds < 0) return out;
+  out.highSeconds = static_cast<UInt16>(seconds >> 32);
+  out.lowSeconds = static_cast<UInt32>(seconds);
+  out.fraction = static_cast<UInt16>((static_cast<uint64_t>(t.tv_nsec) << 16) / 1'000'000'000);
+  return out;
+}
+
+// Creation: the original platform's date when a sidecar carries one, else the file system's.
+timespec Created(const timespec& birth, const SidecarSummary& meta) {
+  if (meta.created) return {static_cast<time_t>(*meta.created) + 946684800, 0};
+  return birth;
 }
 
 SidecarSummary SidecarOf(const Node& node) {

@@ -70,6 +70,11 @@ bool IsMountPoint(const Node& node);
 // Locks: a file without write bits; anything else by its sidecar's file info.
 bool IsLocked(const Node& node);
 
+// A time as the catalog's dates hold it (UTC seconds since 1904 and 1/65536 s).
+UTCDateTime UtcDate(const timespec& t);
+// Creation: the original platform's date when a sidecar carries one, else the file system's.
+timespec Created(const timespec& birth, const SidecarSummary& meta);
+
 // What the item's sidecar holds. When its folder's snapshot is current and knows the item has
 // none, nothing is opened.
 SidecarSummary SidecarOf(const Node& node);

@@ -24,16 +24,6 @@ UInt32 MacDate(const timespec& t) {
   return tb::MacSecondsFromUnix(t.tv_sec);
 }
 
-UTCDateTime UtcDate(const timespec& t) {
-  UTCDateTime out{};
-  int64_t seconds = static_cast<int64_t>(t.tv_sec) + tb::kMacEpochOffset;
-  if (seconds < 0) return out;
-  out.highSeconds = static_cast<UInt16>(seconds >> 32);
-  out.lowSeconds = static_cast<UInt32>(seconds);
-  out.fraction = static_cast<UInt16>((static_cast<uint64_t>(t.tv_nsec) << 16) / 1'000'000'000);
-  return out;
-}
-
 SInt32 Clamp32(uint64_t v) {
   return static_cast<SInt32>(std::min<uint64_t>(v, INT32_MAX));
 }
@@ -48,12 +38,6 @@ struct Facts {
   uint32_t valence;
   bool mountPoint;
 };
-
-// Creation: the original platform's date when a sidecar carries one, else the file system's.
-timespec Created(const timespec& birth, const SidecarSummary& meta) {
-  if (meta.created) return {static_cast<time_t>(*meta.created) + 946684800, 0};
-  return birth;
-}
 
 bool LockedFrom(const struct stat& st, const SidecarSummary& meta) {
   return S_ISREG(st.st_mode) ? (st.st_mode & 0222) == 0 : meta.locked;

@@ -184,10 +184,15 @@ CallScope::~CallScope() {
 }
 
 void NoteOwnChange() {
+  if (gDepth > 0) gCall = ++gCalls;  // what this call has seen so far is no longer trusted
   for (auto& s : Cache()) {
     s->verifiedInCall = 0;
     s->verifiedAt = 0;
   }
+}
+
+uint64_t CallToken() {
+  return gCall;
 }
 
 FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path) {

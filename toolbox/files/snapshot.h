@@ -73,6 +73,8 @@ class CallScope {
   CallScope& operator=(const CallScope&) = delete;
 };
 void NoteOwnChange();
+// What identifies the stretch of a call with no change of the toolbox's own; 0 outside calls.
+uint64_t CallToken();
 // The kept snapshot of the folder at `path` on `volume` when it is current (at most one stat of
 // the open folder per call), or null; nothing is read when none is kept.
 FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path);
