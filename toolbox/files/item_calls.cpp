@@ -72,7 +72,7 @@ OSErr DeleteNode(const Node& node) {
     if (IsBusy(node)) return fBsyErr;
     if (unlink(node.path.c_str()) != 0) return ErrorFromErrno(errno);
   }
-  RemoveSidecar(node.path);
+  if (!edit.KnowsNoSidecar(folder, node.leaf())) RemoveSidecar(node.path);
   node.volume->paths.erase(node.id);
   edit.Remove(folder, node.leaf());
   edit.Commit();

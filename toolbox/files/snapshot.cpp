@@ -203,7 +203,6 @@ FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path) {
 }
 
 SnapshotEdit::SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath) {
-  NoteOwnChange();
   // A snapshot taken just after a change (racy) is updated too: a change another program made
   // within the same timestamp tick could go unseen, as with a walk in progress, and reading the
   // folder again after each of the toolbox's own changes would make emptying it quadratic.
@@ -211,6 +210,14 @@ SnapshotEdit::SnapshotEdit(std::string_view folderPath, std::string_view otherFo
   if (!otherFolderPath.empty() && otherFolderPath != folderPath) {
     second_ = CachedSnapshotAt(otherFolderPath, true);
   }
+  NoteOwnChange();
+}
+
+bool SnapshotEdit::KnowsNoSidecar(std::string_view folderPath, std::string_view leaf) {
+  FolderSnapshot* s = At(folderPath);
+  if (!s || !Kept(s) || s->racy) return false;
+  const auto* entry = s->find(leaf);
+  return entry && !entry->hasSidecar;
 }
 
 FolderSnapshot* SnapshotEdit::At(std::string_view folderPath) {

@@ -89,6 +89,9 @@ class SnapshotEdit {
   void Add(std::string_view folderPath, std::string_view leaf);
   // A folder moved: snapshots of it and of what it holds follow its path.
   void Moved(const std::string& from, const std::string& to);
+  // Whether the folder's snapshot, current before the change, knows that the entry has no
+  // sidecar (so that none need be looked for).
+  bool KnowsNoSidecar(std::string_view folderPath, std::string_view leaf);
   void Commit();
 
  private:
