@@ -1,5 +1,5 @@
 // Shared pieces of the benchmarks: a temporary system disk, folders of a given size in the
-// issue's mix, both sides of a comparison timed in one run, and an optional large size.
+// usual mix, both sides of a comparison timed in one run, and an optional large size.
 #pragma once
 
 #include <benchmark/benchmark.h>
