@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libplist-dev libpugixml-dev libglib2.0-dev shared-mime-info libncurses-dev
+  libplist-dev libpugixml-dev libglib2.0-dev shared-mime-info libncurses-dev strace
   icnsutils tmux libpng-dev
 )
 

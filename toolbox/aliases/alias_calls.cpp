@@ -77,9 +77,11 @@ OSErr ResolveToNode(const From* fromFile, AliasHandle alias, Node* out, Boolean*
     return search.error;
   }
   AliasData fresh;
-  // Keep the record's level of detail: a minimal one has no toolbox path.
+  // Keep the record's level of detail: a minimal one has no toolbox path. The item is described
+  // in full only when it moved: most records resolve to where they were.
   Detail detail = record.absolutePath ? Detail::full : Detail::minimal;
-  if (DescribeItem(*search.found, from ? &*from : nullptr, detail, &fresh) == noErr &&
+  if (Moved(record, DescribePlace(*search.found)) &&
+      DescribeItem(*search.found, from ? &*from : nullptr, detail, &fresh) == noErr &&
       Moved(record, fresh)) {
     fresh.userType = record.userType;
     if (OSErr err = WriteAliasHandle(alias, SerializeAliasRecord(fresh)); err != noErr) {

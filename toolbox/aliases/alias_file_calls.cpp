@@ -38,7 +38,7 @@ OSErr Classify(const FSSpec& spec, Item* item) {
     if (S_ISLNK(node->st.st_mode)) {
       item->kind = Kind::symlink;
     } else if (S_ISREG(node->st.st_mode)) {
-      auto summary = tb::files::ReadSidecarSummary(node->path);
+      auto summary = tb::files::SidecarOf(*node);
       tb::core::ByteReader info(summary.finderInfo);
       UInt16 flags = 0;
       if (info.Skip(8) && info.ReadU16(&flags) && (flags & kIsAlias)) item->kind = Kind::aliasFile;

@@ -44,6 +44,21 @@ std::string JoinVolumePath(const std::string& mountPoint, const std::string& inV
   return mountPoint + inVolume;
 }
 
+AliasData DescribePlace(const files::Node& target) {
+  files::Volume* volume = target.volume;
+  AliasData d;
+  d.kind = target.isFolder() ? kKindFolder : kKindFile;
+  d.volumeName = MacRomanName(volume->name);
+  d.parentId = files::ParentId(target);
+  d.name = files::SpecName(target);
+  d.fileId = target.id;
+  d.unicodeName =
+      target.isRoot() ? *Utf16FromUtf8(volume->name) : files::UnicodeNameFromLinux(target.leaf());
+  d.posixPath = PathInVolume(target);
+  d.mountPoint = volume->root;
+  return d;
+}
+
 OSErr DescribeItem(const files::Node& target, const files::Node* from, Detail detail,
                    AliasData* out) {
   files::Volume* volume = target.volume;

@@ -13,6 +13,11 @@ enum class Detail { full, minimal };
 OSErr DescribeItem(const files::Node& target, const files::Node* from, Detail detail,
                    AliasData* out);
 
+// Only what tells where the item is and what it is called (kind, volume, parent ID, names, file
+// ID, paths), from the item alone: enough to learn whether a record still describes it, without
+// reading its catalog information or walking up to its volume's root.
+AliasData DescribePlace(const files::Node& target);
+
 // The item's path below its volume's root, starting with '/' ("/" for the root itself).
 std::string PathInVolume(const files::Node& node);
 // The Linux path a record's mount point and volume path name together.

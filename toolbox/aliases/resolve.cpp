@@ -91,14 +91,10 @@ std::optional<Node> ChildWithId(const Node& folder, uint32_t id) {
 // hands a deleted file's inode, and so its ID, to the next file made.
 bool SameCreation(const AliasData& record, const Node& node) {
   if (record.creationDate == 0 && !record.creationDateHiRes) return true;
-  FSRef ref;
-  files::MakeRef(node, &ref);
-  FSCatalogInfo info{};
-  if (FSGetCatalogInfo(&ref, kFSCatInfoCreateDate, &info, nullptr, nullptr, nullptr) != noErr) {
-    return false;
-  }
-  if (record.creationDateHiRes) return HiResDate(info.createDate) == *record.creationDateHiRes;
-  return info.createDate.lowSeconds == record.creationDate;
+  // The date the catalog gives, from the node in hand rather than found again by its ID.
+  UTCDateTime created = files::UtcDate(files::Created(node.birth, files::SidecarOf(node)));
+  if (record.creationDateHiRes) return HiResDate(created) == *record.creationDateHiRes;
+  return created.lowSeconds == record.creationDate;
 }
 
 std::optional<Node> SameItem(const AliasData& record, std::optional<Node> node) {

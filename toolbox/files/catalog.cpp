@@ -11,6 +11,7 @@
 #include <PascalStrings.h>
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/core/text.h"
+#include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
 #include "toolbox/files/posix.h"
 #include "toolbox/files/sidecar.h"
@@ -64,6 +65,39 @@ Result<Node> Walk(Volume* volume, uint32_t id) {
   return OSErr{fnfErr};
 }
 
+// Folders met in the current call, by path: an item's parent asked for again in the same call
+// (an alias resolved, then its FSSpec made) costs no second stat.
+struct MetFolder {
+  Volume* volume;
+  std::string path;
+  uint32_t id;
+};
+std::vector<MetFolder>& MetFolders() {
+  static auto* met = new std::vector<MetFolder>;
+  return *met;
+}
+uint64_t gMetInCall = 0;
+
+void NoteFolder(const Node& node) {
+  uint64_t call = CallToken();
+  if (call == 0 || !node.isFolder()) return;
+  auto& met = MetFolders();
+  if (gMetInCall != call) {
+    met.clear();
+    gMetInCall = call;
+  }
+  if (met.size() >= 8) met.erase(met.begin());
+  met.push_back({node.volume, node.path, node.id});
+}
+
+std::optional<uint32_t> MetFolderId(Volume* volume, std::string_view path) {
+  if (gMetInCall == 0 || gMetInCall != CallToken()) return std::nullopt;
+  for (auto& f : MetFolders()) {
+    if (f.volume == volume && f.path == path) return f.id;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view Node::leaf() const {
@@ -78,6 +112,7 @@ Result<Node> NodeAtPath(const std::string& path) {
   node.id = NodeId(*node.volume, node.st.st_dev, node.st.st_ino);
   node.path = node.id == fsRtDirID ? node.volume->root : path;
   node.volume->paths[node.id] = node.path;
+  NoteFolder(node);
   return node;
 }
 
@@ -89,6 +124,19 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     return root;
   }
   if (id < 16) return OSErr{fnfErr};
+  // A folder with a current snapshot: its open descriptor gives its facts, no path walked.
+  // (Not the system disk's directory met on the root volume: that is the system disk's root.)
+  FolderSnapshot* s = CachedSnapshot(volume, id, true);
+  if (s && VolumeForPath(s->path) == volume) {
+    Node node;
+    node.volume = volume;
+    node.id = id;
+    node.path = s->path;
+    node.st = s->folder;
+    node.birth = s->birth;
+    NoteFolder(node);
+    return node;
+  }
   if (auto it = volume->paths.find(id); it != volume->paths.end()) {
     std::string path = it->second;
     auto node = NodeAtPath(path);
@@ -138,6 +186,9 @@ Result<Node> ChildByToolboxName(const Node& folder, std::string_view macRoman) {
 
 uint32_t ParentId(const Node& node) {
   if (node.isRoot()) return fsRtParID;
+  std::string parentPath = ParentPath(node.path);
+  if (auto id = MetFolderId(node.volume, parentPath)) return *id;
+  if (FolderSnapshot* s = CurrentSnapshotAt(node.volume, parentPath)) return s->folderId;
   auto parent = ParentOf(node);
   return parent ? parent->id : 0;
 }
@@ -251,9 +302,19 @@ std::string SpecName(const Node& node) {
   return SpecNameFromLinux(node.leaf(), node.id, node.isFolder());
 }
 
+uint32_t KnownParentId(const Resolved& resolved) {
+  if (!resolved.node || resolved.node->isRoot() || resolved.leaf.empty()) return 0;
+  if (resolved.parent.volume != resolved.node->volume) return 0;
+  return resolved.parent.id;
+}
+
 OSErr MakeSpec(const Node& node, FSSpec* spec) {
+  return MakeSpec(node, spec, 0);
+}
+
+OSErr MakeSpec(const Node& node, FSSpec* spec, uint32_t parentId) {
   spec->vRefNum = node.volume->vRefNum;
-  spec->parID = static_cast<SInt32>(ParentId(node));
+  spec->parID = static_cast<SInt32>(parentId ? parentId : ParentId(node));
   SetPascal(spec->name, sizeof spec->name, SpecName(node));
   return spec->parID == 0 ? fnfErr : noErr;
 }
@@ -271,7 +332,37 @@ void NotePathChange(Volume* volume, const std::string& from, const std::string& 
 bool IsLocked(const Node& node) {
   if (S_ISREG(node.st.st_mode)) return (node.st.st_mode & 0222) == 0;
   if (node.isRoot()) return false;
-  return ReadSidecarSummary(node.path).locked;
+  return SidecarOf(node).locked;
+}
+
+UTCDateTime UtcDate(const timespec& t) {
+  UTCDateTime out{};
+  int64_t seconds = static_cast<int64_t>(t.tv_sec) + tb::kMacEpochOffset;
+  if (seconds < 0) return out;
+  out.highSeconds = static_cast<UInt16>(seconds >> 32);
+  out.lowSeconds = static_cast<UInt32>(seconds);
+  out.fraction = static_cast<UInt16>((static_cast<uint64_t>(t.tv_nsec) << 16) / 1'000'000'000);
+  return out;
+}
+
+// Creation: the original platform's date when a sidecar carries one, else the file system's.
+timespec Created(const timespec& birth, const SidecarSummary& meta) {
+  if (meta.created) return {static_cast<time_t>(*meta.created) + 946684800, 0};
+  return birth;
+}
+
+SidecarSummary SidecarOf(const Node& node) {
+  if (node.isRoot()) return {};
+  // A snapshot taken within a timestamp tick of a change may have missed a sidecar.
+  FolderSnapshot* s = CurrentSnapshotAt(node.volume, ParentPath(node.path));
+  if (s && !s->racy) {
+    const auto* entry = s->find(node.leaf());
+    if (entry && entry->ino == node.st.st_ino) {
+      if (!entry->hasSidecar) return {};
+      return ReadSidecarSummary(s->dirFd.get(), entry->name);
+    }
+  }
+  return ReadSidecarSummary(node.path);
 }
 
 bool IsMountPoint(const Node& node) {

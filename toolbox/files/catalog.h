@@ -9,6 +9,7 @@
 
 #include <Files.h>
 #include "toolbox/files/result.h"
+#include "toolbox/files/sidecar.h"
 #include "toolbox/files/volumes.h"
 
 namespace tb::files {
@@ -55,6 +56,10 @@ Result<Node> NodeForRef(const FSRef* ref);
 
 void MakeRef(const Node& node, FSRef* ref);
 OSErr MakeSpec(const Node& node, FSSpec* spec);
+// The parent's ID of a resolved item, known without asking the file system again.
+uint32_t KnownParentId(const Resolved& resolved);
+// With the parent's ID already known (0: not known).
+OSErr MakeSpec(const Node& node, FSSpec* spec, uint32_t parentId);
 std::string SpecName(const Node& node);
 
 // Keeps the ID map right after the toolbox renamed or moved an item.
@@ -66,5 +71,14 @@ bool IsMountPoint(const Node& node);
 
 // Locks: a file without write bits; anything else by its sidecar's file info.
 bool IsLocked(const Node& node);
+
+// A time as the catalog's dates hold it (UTC seconds since 1904 and 1/65536 s).
+UTCDateTime UtcDate(const timespec& t);
+// Creation: the original platform's date when a sidecar carries one, else the file system's.
+timespec Created(const timespec& birth, const SidecarSummary& meta);
+
+// What the item's sidecar holds. When its folder's snapshot is current and knows the item has
+// none, nothing is opened.
+SidecarSummary SidecarOf(const Node& node);
 
 }  // namespace tb::files

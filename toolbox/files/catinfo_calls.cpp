@@ -24,16 +24,6 @@ UInt32 MacDate(const timespec& t) {
   return tb::MacSecondsFromUnix(t.tv_sec);
 }
 
-UTCDateTime UtcDate(const timespec& t) {
-  UTCDateTime out{};
-  int64_t seconds = static_cast<int64_t>(t.tv_sec) + tb::kMacEpochOffset;
-  if (seconds < 0) return out;
-  out.highSeconds = static_cast<UInt16>(seconds >> 32);
-  out.lowSeconds = static_cast<UInt32>(seconds);
-  out.fraction = static_cast<UInt16>((static_cast<uint64_t>(t.tv_nsec) << 16) / 1'000'000'000);
-  return out;
-}
-
 SInt32 Clamp32(uint64_t v) {
   return static_cast<SInt32>(std::min<uint64_t>(v, INT32_MAX));
 }
@@ -48,12 +38,6 @@ struct Facts {
   uint32_t valence;
   bool mountPoint;
 };
-
-// Creation: the original platform's date when a sidecar carries one, else the file system's.
-timespec Created(const timespec& birth, const SidecarSummary& meta) {
-  if (meta.created) return {static_cast<time_t>(*meta.created) + 946684800, 0};
-  return birth;
-}
 
 bool LockedFrom(const struct stat& st, const SidecarSummary& meta) {
   return S_ISREG(st.st_mode) ? (st.st_mode & 0222) == 0 : meta.locked;
@@ -95,9 +79,11 @@ void Fill(CInfoPBRec* pb, Volume* volume, const Facts& f) {
   h.ioFlClpSiz = 0;
 }
 
-// Entry `index` (1-based) of folder ioDirID, in the file system's order.
-OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index) {
-  FolderSnapshot* snapshot = CachedSnapshot(volume, folderId, index > 1);
+// Entry `index` (1-based) of folder ioDirID, in catalog order.
+OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index,
+                 bool retried = false) {
+  FolderSnapshot* snapshot = index > 1 && !retried ? ContinuedWalkSnapshot(volume, folderId)
+                                                   : CachedSnapshot(volume, folderId, index > 1);
   if (!snapshot) {
     auto folder = FolderById(volume, folderId);
     if (!folder) return folder.error();
@@ -108,11 +94,13 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   volume = snapshot->volume;
   folderId = snapshot->folderId;
   if (index > snapshot->entries.size()) return fnfErr;
-  const auto& entry = snapshot->entries[index - 1];
+  auto& entry = snapshot->entries[index - 1];
   struct stat st;
   timespec birth;
   if (!StatItem(snapshot->dirFd.get(), entry.name.c_str(), &st, &birth)) {
-    return fnfErr;  // vanished while walking
+    // Gone meanwhile: once more with the folder asked again, else the walk ends here.
+    if (!retried) return GetIndexed(pb, volume, folderId, index, true);
+    return fnfErr;
   }
   uint32_t id = NodeId(*volume, st.st_dev, st.st_ino);
   SidecarSummary meta;
@@ -123,10 +111,25 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
     tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, SpecNameFromLinux(entry.name, id, folder));
   }
   if (folder) {
-    // The folder's own snapshot gives its valence; the parent's stays cached beside it.
-    std::string path = JoinPath(snapshot->path, entry.name);
-    volume->paths[id] = path;
-    if (auto child = Snapshot(volume, id, path, false)) valence = (*child)->entries.size();
+    auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    if (entry.valenceKnown && entry.ino == st.st_ino && same(entry.countedMtime, st.st_mtim) &&
+        same(entry.countedCtime, st.st_ctim)) {
+      valence = entry.valence;
+    } else {
+      // The folder's own snapshot gives its valence; the parent's stays cached beside it.
+      std::string path = JoinPath(snapshot->path, entry.name);
+      volume->paths[id] = path;
+      if (auto child = Snapshot(volume, id, path, false)) {
+        valence = static_cast<uint32_t>((*child)->entries.size());
+        // Counted within a timestamp tick of a change, the count could miss a later one.
+        entry.valenceKnown = !(*child)->racy && (*child)->folder.st_ino == st.st_ino;
+        entry.valence = valence;
+        entry.countedMtime = (*child)->folder.st_mtim;
+        entry.countedCtime = (*child)->folder.st_ctim;
+      }
+    }
   }
   // Another file system mounted inside the folder: callers walking a tree stop there.
   bool mountPoint = folder && st.st_dev != snapshot->folder.st_dev;
@@ -134,15 +137,16 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   return noErr;
 }
 
-OSErr GetNode(CInfoPBRec* pb, const Node& node, bool writeName) {
+OSErr GetNode(CInfoPBRec* pb, const Node& node, bool writeName, uint32_t parentId = 0) {
   SidecarSummary meta;
-  if (!node.isRoot()) meta = ReadSidecarSummary(node.path);
+  if (!node.isRoot()) meta = SidecarOf(node);
   uint32_t valence = node.isFolder() ? Valence(node) : 0;
   if (writeName && pb->hFileInfo.ioNamePtr) {
     tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, SpecName(node));
   }
   Fill(pb, node.volume,
-       {&node.st, node.birth, node.id, ParentId(node), &meta, valence, IsMountPoint(node)});
+       {&node.st, node.birth, node.id, parentId ? parentId : ParentId(node), &meta, valence,
+        IsMountPoint(node)});
   return noErr;
 }
 
@@ -168,7 +172,7 @@ OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
         Resolve(pb->hFileInfo.ioVRefNum, pb->hFileInfo.ioDirID, pb->hFileInfo.ioNamePtr);
     if (!resolved) return resolved.error();
     if (!resolved->node) return fnfErr;
-    return GetNode(pb, *resolved->node, false);
+    return GetNode(pb, *resolved->node, false, KnownParentId(*resolved));
   });
   pb->hFileInfo.ioResult = err;
   return err;
@@ -203,7 +207,7 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
       if (!node.isRoot() &&
           (whichInfo & (kFSCatInfoFinderInfo | kFSCatInfoFinderXInfo | kFSCatInfoRsrcSizes |
                         kFSCatInfoNodeFlags | kFSCatInfoCreateDate))) {
-        meta = ReadSidecarSummary(node.path);
+        meta = SidecarOf(node);
       }
       if (whichInfo & kFSCatInfoTextEncoding) info->textEncodingHint = 0;
       if (whichInfo & kFSCatInfoNodeFlags) {
@@ -305,7 +309,7 @@ OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo) {
     auto node = NodeForSpec(spec);
     if (!node) return node.error();
     if (node->isFolder()) return notAFileErr;
-    FinderInfoToHost(ReadSidecarSummary(node->path).finderInfo, false, fndrInfo, nullptr);
+    FinderInfoToHost(SidecarOf(*node).finderInfo, false, fndrInfo, nullptr);
     return noErr;
   });
 }

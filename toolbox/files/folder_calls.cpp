@@ -7,6 +7,7 @@
 #include "toolbox/files/catalog.h"
 #include "toolbox/files/guard.h"
 #include "toolbox/files/posix.h"
+#include "toolbox/files/snapshot.h"
 
 using namespace tb::files;
 
@@ -51,6 +52,7 @@ OSErr Find(SInt16 vRefNum, OSType type, Boolean create, Node* found) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) {
       if (!create) return fnfErr;
+      NoteOwnChange();
       if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return ErrorFromErrno(errno);
     } else if (!S_ISDIR(st.st_mode)) {
       return dirNFErr;

@@ -17,7 +17,7 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
   return Guarded([&]() -> OSErr {
     auto resolved = Resolve(vRefNum, dirID, fileName);
     if (!resolved) return resolved.error();
-    if (resolved->node) return MakeSpec(*resolved->node, spec);
+    if (resolved->node) return MakeSpec(*resolved->node, spec, KnownParentId(*resolved));
     spec->vRefNum = resolved->parent.volume->vRefNum;
     spec->parID = static_cast<SInt32>(resolved->parent.id);
     tb::SetPascal(spec->name, sizeof spec->name, resolved->specName);

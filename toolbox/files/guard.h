@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "toolbox/core/guard.h"
+#include "toolbox/files/snapshot.h"
 #include "toolbox/files/volumes.h"
 
 namespace tb::files {
@@ -13,6 +14,7 @@ template <typename Call>
 OSErr Guarded(Call&& call) {
   return tb::Guarded([&]() -> OSErr {
     std::lock_guard lock(FilesMutex());
+    CallScope scope;
     return call();
   });
 }

@@ -12,6 +12,7 @@
 
 #include "toolbox/files/posix.h"
 #include "toolbox/files/sidecar.h"
+#include "toolbox/files/snapshot.h"
 #include "toolbox/host/HostItems.h"
 
 namespace tb::files {
@@ -83,6 +84,7 @@ bool Inside(const std::string& folder, const std::string& item) {
 }  // namespace
 
 OSErr CopyItemInto(const std::string& path, const std::string& folder) {
+  NoteOwnChange();
   struct stat st;
   if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dirNFErr;
   if (Inside(folder, path)) return badMovErr;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "toolbox/files/sidecar.h"
+#include "toolbox/files/snapshot.h"
 #include "toolbox/host/HostItems.h"
 
 namespace tb::files {
@@ -36,6 +37,7 @@ std::string TrashInfo(const std::string& path) {
 
 // Moves across file systems by copying, when a rename cannot.
 OSErr MoveItem(const std::string& from, const std::string& to) {
+  NoteOwnChange();
   if (rename(from.c_str(), to.c_str()) == 0) return noErr;
   if (errno != EXDEV) return errno == EACCES || errno == EPERM ? OSErr{permErr} : OSErr{ioErr};
   std::error_code error;

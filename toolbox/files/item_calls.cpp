@@ -55,9 +55,16 @@ OSErr RemoveFolder(const Node& folder) {
   return noErr;
 }
 
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 OSErr DeleteNode(const Node& node) {
   if (node.isRoot()) return fBsyErr;
   if (IsLocked(node)) return fLckdErr;
+  std::string folder = FolderOf(node.path);
+  SnapshotEdit edit(folder);
   if (node.isFolder()) {
     if (IsMountPoint(node)) return fBsyErr;  // deleting stays on the item's file system
     if (OSErr err = RemoveFolder(node); err != noErr) return err;
@@ -65,8 +72,10 @@ OSErr DeleteNode(const Node& node) {
     if (IsBusy(node)) return fBsyErr;
     if (unlink(node.path.c_str()) != 0) return ErrorFromErrno(errno);
   }
-  RemoveSidecar(node.path);
+  if (!edit.KnowsNoSidecar(folder, node.leaf())) RemoveSidecar(node.path);
   node.volume->paths.erase(node.id);
+  edit.Remove(folder, node.leaf());
+  edit.Commit();
   return noErr;
 }
 
@@ -93,6 +102,8 @@ OSErr MoveNode(const Node& node, const std::string& to) {
   if (node.isRoot()) return paramErr;
   if (IsLocked(node)) return fLckdErr;
   if (to == node.path) return noErr;
+  std::string fromFolder = FolderOf(node.path), toFolder = FolderOf(to);
+  SnapshotEdit edit(fromFolder, toFolder);
   struct stat existing;
   if (lstat(to.c_str(), &existing) == 0) {
     bool sameItem = existing.st_ino == node.st.st_ino && existing.st_dev == node.st.st_dev;
@@ -111,13 +122,15 @@ OSErr MoveNode(const Node& node, const std::string& to) {
   }
   NotePathChange(node.volume, node.path, to);
   NoteForkPathChange(node.path, to);
-  ForgetSnapshots();  // they name their folders by path
+  edit.Remove(fromFolder, node.leaf());
+  edit.Add(toFolder, to.substr(to.rfind('/') + 1));
+  if (node.isFolder()) edit.Moved(node.path, to);
+  edit.Commit();
   return noErr;
 }
 
 std::string Sibling(const Node& node, const std::string& leaf) {
-  auto slash = node.path.rfind('/');
-  return JoinPath(slash == 0 ? "/" : node.path.substr(0, slash), leaf);
+  return JoinPath(FolderOf(node.path), leaf);
 }
 
 }  // namespace
@@ -128,16 +141,22 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
     auto place = PlaceFor(spec);
     if (!place) return place.error();
     std::string path = JoinPath(place->parent.path, place->leaf);
+    SnapshotEdit edit(place->parent.path);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return ErrorFromErrno(errno);
     close(fd);
-    if (creator == 0 && fileType == 0) return noErr;
-    auto node = NodeAtPath(path);
-    if (!node) return node.error();
-    FInfo info{};
-    info.fdType = fileType;
-    info.fdCreator = creator;
-    return WriteFinderInfo(*node, &info, nullptr);
+    edit.Add(place->parent.path, place->leaf);
+    OSErr err = noErr;
+    if (creator != 0 || fileType != 0) {
+      auto node = NodeAtPath(path);
+      if (!node) return node.error();
+      FInfo info{};
+      info.fdType = fileType;
+      info.fdCreator = creator;
+      err = WriteFinderInfo(*node, &info, nullptr);
+    }
+    edit.Commit();
+    return err;
   });
 }
 
@@ -147,7 +166,10 @@ OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirI
     auto place = PlaceFor(spec);
     if (!place) return place.error();
     std::string path = JoinPath(place->parent.path, place->leaf);
+    SnapshotEdit edit(place->parent.path);
     if (mkdir(path.c_str(), 0777) != 0) return ErrorFromErrno(errno);
+    edit.Add(place->parent.path, place->leaf);
+    edit.Commit();
     auto node = NodeAtPath(path);
     if (!node) return node.error();
     if (createdDirID) *createdDirID = static_cast<SInt32>(node->id);

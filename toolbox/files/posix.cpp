@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "toolbox/files/snapshot.h"
+
 namespace tb::files {
 
 OSErr ErrorFromErrno(int error) {
@@ -46,11 +48,11 @@ OSErr ErrorFromErrno(int error) {
   }
 }
 
-bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* birth) {
+namespace {
+
+bool Statx(int dirFd, const char* path, int flags, struct stat* st, struct timespec* birth) {
   struct statx x;
-  if (statx(dirFd, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) {
-    return false;
-  }
+  if (statx(dirFd, path, flags, STATX_BASIC_STATS | STATX_BTIME, &x) != 0) return false;
   *st = {};
   st->st_mode = x.stx_mode;
   st->st_ino = x.stx_ino;
@@ -72,6 +74,16 @@ bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* bir
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* birth) {
+  return Statx(dirFd, path, AT_SYMLINK_NOFOLLOW, st, birth);
+}
+
+bool StatOpen(int fd, struct stat* st, struct timespec* birth) {
+  return Statx(fd, "", AT_EMPTY_PATH, st, birth);
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path) {
@@ -105,6 +117,7 @@ OSErr WriteAll(int fd, const uint8_t* bytes, size_t size) {
 }
 
 OSErr MakeTempBeside(const std::string& path, std::string* tempPath, Fd* fd) {
+  NoteOwnChange();
   *tempPath = TemporaryTemplate(path);
   fd->reset(mkostemp(tempPath->data(), O_CLOEXEC));
   return *fd ? OSErr{noErr} : ErrorFromErrno(errno);

@@ -44,6 +44,8 @@ OSErr ErrorFromErrno(int error);
 // lstat (relative to `dirFd`, or AT_FDCWD) that also gives the creation time where the file
 // system keeps one (else the older of the change and modification times).
 bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* birth);
+// The same for an open descriptor.
+bool StatOpen(int fd, struct stat* st, struct timespec* birth);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
 // A mkstemp template beside `path` (".leaf.vtmp-XXXXXX", hidden so that one a killed process
 // left behind stays out of sight), the leaf cut so that the whole still fits a Linux name

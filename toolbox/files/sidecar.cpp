@@ -12,6 +12,7 @@
 
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/files/posix.h"
+#include "toolbox/files/snapshot.h"
 #include "toolbox/host/HostItems.h"
 
 namespace tb::files {
@@ -113,6 +114,7 @@ appledouble::Sidecar LoadSidecar(std::string_view itemPath) {
 }
 
 OSErr WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  NoteOwnChange();
   std::string temp;
   Fd fd;
   if (OSErr err = MakeTempBeside(path, &temp, &fd); err != noErr) return err;
@@ -126,6 +128,7 @@ OSErr WriteFileAtomically(const std::string& path, std::span<const uint8_t> byte
 }
 
 OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sidecar) {
+  NoteOwnChange();
   std::string path = SidecarPath(itemPath);
   if (sidecar.empty()) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
@@ -136,6 +139,7 @@ OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sideca
 }
 
 OSErr MoveSidecar(std::string_view fromItemPath, std::string_view toItemPath) {
+  NoteOwnChange();
   std::string from = SidecarPath(fromItemPath), to = SidecarPath(toItemPath);
   if (!IsSidecarEntry(AT_FDCWD, from)) return noErr;  // an ordinary item stays where it is
   struct stat st;
@@ -145,6 +149,7 @@ OSErr MoveSidecar(std::string_view fromItemPath, std::string_view toItemPath) {
 }
 
 void RemoveSidecar(std::string_view itemPath) {
+  NoteOwnChange();
   std::string path = SidecarPath(itemPath);
   if (IsSidecarEntry(AT_FDCWD, path)) unlink(path.c_str());
 }
@@ -160,6 +165,7 @@ bool SidecarNameTaken(std::string_view itemPath) {
 }
 
 OSErr CopySidecar(std::string_view fromItemPath, std::string_view toItemPath) {
+  NoteOwnChange();
   auto bytes = ReadWholeFile(SidecarPath(fromItemPath));
   if (!bytes) {
     RemoveSidecar(toItemPath);  // the copy has no metadata either

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <memory>
 #include <unordered_set>
+#include <vector>
 
+#include "toolbox/files/catalog_order.h"
 #include "toolbox/files/sidecar.h"
 
 namespace tb::files {
@@ -16,6 +18,7 @@ namespace {
 
 constexpr size_t kKept = 16;
 constexpr int64_t kRacyNanoseconds = 50'000'000;
+constexpr int64_t kWalkTrustNanoseconds = 4'000'000;
 
 std::vector<std::unique_ptr<FolderSnapshot>>& Cache() {
   static auto* cache = new std::vector<std::unique_ptr<FolderSnapshot>>;
@@ -26,17 +29,37 @@ int64_t Nanos(const timespec& t) {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+int64_t MonotonicNow() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return Nanos(now);
+}
+
 bool SameTimes(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && Nanos(a.st_mtim) == Nanos(b.st_mtim) &&
          Nanos(a.st_ctim) == Nanos(b.st_ctim);
 }
 
+uint64_t gCall = 0;  // 0 outside any call
+uint64_t gCalls = 0;
+int gDepth = 0;
+
 bool Current(FolderSnapshot& s, bool continuing) {
-  struct stat now;
-  if (fstat(s.dirFd.get(), &now) != 0 || now.st_nlink == 0 || !SameTimes(now, s.folder)) {
-    return false;
+  if (gCall == 0 || s.verifiedInCall != gCall) {
+    struct stat now;
+    timespec birth;
+    if (!StatOpen(s.dirFd.get(), &now, &birth) || now.st_nlink == 0 || !SameTimes(now, s.folder)) {
+      return false;
+    }
+    s.folder = now;
+    s.verifiedInCall = gCall;
+    s.verifiedAt = MonotonicNow();
   }
   return continuing || !s.racy;
+}
+
+bool Before(const FolderSnapshot::Entry& a, const FolderSnapshot::Entry& b) {
+  return CatalogBefore(a.key, a.name, b.key, b.name);
 }
 
 OSErr Fill(FolderSnapshot& s) {
@@ -48,7 +71,7 @@ OSErr Fill(FolderSnapshot& s) {
     return ErrorFromErrno(errno);
   }
   std::unordered_set<std::string> sidecars;
-  s.entries.clear();
+  std::vector<FolderSnapshot::Entry> entries;
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
@@ -56,12 +79,15 @@ OSErr Fill(FolderSnapshot& s) {
       sidecars.emplace(name.substr(2));
       continue;
     }
-    s.entries.push_back({std::string(name), d->d_ino, d->d_type, false});
+    entries.push_back({std::string(name), CatalogKey(name), d->d_ino, d->d_type, false});
   }
   closedir(dir);
   if (!sidecars.empty()) {
-    for (auto& e : s.entries) e.hasSidecar = sidecars.count(e.name) != 0;
+    for (auto& e : entries) e.hasSidecar = sidecars.count(e.name) != 0;
   }
+  std::sort(entries.begin(), entries.end(), Before);
+  s.entries.assign(std::make_move_iterator(entries.begin()),
+                   std::make_move_iterator(entries.end()));
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   int64_t changed = std::max(Nanos(s.folder.st_mtim), Nanos(s.folder.st_ctim));
@@ -69,7 +95,28 @@ OSErr Fill(FolderSnapshot& s) {
   return noErr;
 }
 
+bool Kept(FolderSnapshot* s) {
+  if (!s) return false;
+  for (auto& kept : Cache()) {
+    if (kept.get() == s) return true;
+  }
+  return false;
+}
+
+void Drop(FolderSnapshot* s) {
+  std::erase_if(Cache(), [&](auto& kept) { return kept.get() == s; });
+}
+
 }  // namespace
+
+const FolderSnapshot::Entry* FolderSnapshot::find(std::string_view leaf) const {
+  std::u16string key = CatalogKey(leaf);
+  auto it = std::lower_bound(entries.begin(), entries.end(), 0, [&](const Entry& e, int) {
+    return CatalogBefore(e.key, e.name, key, leaf);
+  });
+  if (it == entries.end() || it->name != leaf) return nullptr;
+  return &*it;
+}
 
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing) {
   auto& cache = Cache();
@@ -83,6 +130,26 @@ FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuin
   return nullptr;
 }
 
+FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId) {
+  auto& cache = Cache();
+  for (size_t i = 0; i < cache.size(); ++i) {
+    auto& s = *cache[i];
+    if (s.volume != volume || s.folderId != folderId) continue;
+    if (s.verifiedAt == 0 || MonotonicNow() - s.verifiedAt >= kWalkTrustNanoseconds) break;
+    // Kept first, so that the snapshots of the folders it lists do not push it out.
+    if (i != 0) std::rotate(cache.begin(), cache.begin() + i, cache.begin() + i + 1);
+    return cache.front().get();
+  }
+  return CachedSnapshot(volume, folderId, true);
+}
+
+FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing) {
+  for (auto& s : Cache()) {
+    if (s->path == path) return Current(*s, continuing) ? s.get() : nullptr;
+  }
+  return nullptr;
+}
+
 Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::string& path,
                                  bool continuing) {
   if (auto* s = CachedSnapshot(volume, folderId, continuing)) return s;
@@ -92,7 +159,9 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
   s->path = path;
   s->dirFd.reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!s->dirFd) return errno == ENOTDIR ? OSErr{dirNFErr} : ErrorFromErrno(errno);
-  if (fstat(s->dirFd.get(), &s->folder) != 0) return ErrorFromErrno(errno);
+  if (!StatOpen(s->dirFd.get(), &s->folder, &s->birth)) return ErrorFromErrno(errno);
+  s->verifiedInCall = gCall;
+  s->verifiedAt = MonotonicNow();
   if (OSErr err = Fill(*s); err != noErr) return err;
   auto& cache = Cache();
   std::erase_if(cache,
@@ -104,6 +173,129 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
 
 void ForgetSnapshots() {
   Cache().clear();
+}
+
+CallScope::CallScope() {
+  if (gDepth++ == 0) gCall = ++gCalls;
+}
+
+CallScope::~CallScope() {
+  if (--gDepth == 0) gCall = 0;
+}
+
+void NoteOwnChange() {
+  if (gDepth > 0) gCall = ++gCalls;  // what this call has seen so far is no longer trusted
+  for (auto& s : Cache()) {
+    s->verifiedInCall = 0;
+    s->verifiedAt = 0;
+  }
+}
+
+uint64_t CallToken() {
+  return gCall;
+}
+
+FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path) {
+  for (auto& s : Cache()) {
+    if (s->volume == volume && s->path == path) return Current(*s, true) ? s.get() : nullptr;
+  }
+  return nullptr;
+}
+
+SnapshotEdit::SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath) {
+  // A snapshot taken just after a change (racy) is updated too: a change another program made
+  // within the same timestamp tick could go unseen, as with a walk in progress, and reading the
+  // folder again after each of the toolbox's own changes would make emptying it quadratic.
+  first_ = CachedSnapshotAt(folderPath, true);
+  if (!otherFolderPath.empty() && otherFolderPath != folderPath) {
+    second_ = CachedSnapshotAt(otherFolderPath, true);
+  }
+  NoteOwnChange();
+}
+
+bool SnapshotEdit::KnowsNoSidecar(std::string_view folderPath, std::string_view leaf) {
+  FolderSnapshot* s = At(folderPath);
+  if (!s || !Kept(s) || s->racy) return false;
+  const auto* entry = s->find(leaf);
+  return entry && !entry->hasSidecar;
+}
+
+FolderSnapshot* SnapshotEdit::At(std::string_view folderPath) {
+  if (first_ && first_->path == folderPath) return first_;
+  if (second_ && second_->path == folderPath) return second_;
+  return nullptr;
+}
+
+void SnapshotEdit::Remove(std::string_view folderPath, std::string_view leaf) {
+  steps_.push_back({false, std::string(folderPath), std::string(leaf)});
+}
+
+void SnapshotEdit::Add(std::string_view folderPath, std::string_view leaf) {
+  steps_.push_back({true, std::string(folderPath), std::string(leaf)});
+}
+
+void SnapshotEdit::Moved(const std::string& from, const std::string& to) {
+  from_ = from;
+  to_ = to;
+}
+
+void SnapshotEdit::Commit() {
+  // Taken from the cache meanwhile (another folder's snapshot pushed it out): nothing to do.
+  if (!Kept(first_)) first_ = nullptr;
+  if (!Kept(second_)) second_ = nullptr;
+  for (auto& step : steps_) {
+    FolderSnapshot* s = At(step.folder);
+    if (!s) continue;
+    using E = FolderSnapshot::Entry;
+    E probe{step.leaf, CatalogKey(step.leaf)};
+    auto it = std::lower_bound(s->entries.begin(), s->entries.end(), probe, Before);
+    bool present = it != s->entries.end() && it->name == step.leaf;
+    if (!step.add) {
+      if (present) s->entries.erase(it);
+      continue;
+    }
+    struct stat st;
+    if (fstatat(s->dirFd.get(), step.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (present) s->entries.erase(it);
+      continue;
+    }
+    probe.ino = st.st_ino;
+    probe.type = S_ISDIR(st.st_mode)   ? DT_DIR
+                 : S_ISREG(st.st_mode) ? DT_REG
+                 : S_ISLNK(st.st_mode) ? DT_LNK
+                                       : DT_UNKNOWN;
+    probe.hasSidecar = IsSidecarEntry(s->dirFd.get(), "._" + step.leaf, DT_UNKNOWN);
+    if (present) {
+      *it = std::move(probe);
+    } else {
+      s->entries.insert(it, std::move(probe));
+    }
+  }
+  NoteOwnChange();
+  for (FolderSnapshot* s : {first_, second_}) {
+    if (!s) continue;
+    struct stat now;
+    if (!StatOpen(s->dirFd.get(), &now, nullptr) || now.st_nlink == 0) {
+      Drop(s);
+      continue;
+    }
+    // The change was the toolbox's own, and the snapshot was current before it: it is as good
+    // as one read now. (A change by another program within the same timestamp tick as this
+    // one goes unseen until the folder next changes, as with any snapshot.)
+    s->folder = now;
+    s->racy = false;
+  }
+  if (!from_.empty()) {
+    for (auto& s : Cache()) {
+      std::string& path = s->path;
+      if (path == from_) {
+        path = to_;
+      } else if (path.size() > from_.size() && path.starts_with(from_) &&
+                 path[from_.size()] == '/') {
+        path = to_ + path.substr(from_.size());
+      }
+    }
+  }
 }
 
 }  // namespace tb::files

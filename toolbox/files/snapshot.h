@@ -1,13 +1,15 @@
-// Folder snapshots: the entries of a folder in the file system's order, so that reading
+// Folder snapshots: the entries of a folder in the catalog's name order, so that reading
 // entries 1, 2, 3… costs one step each. A snapshot is reused while the folder's inode, change
-// and modification times stay the same.
+// and modification times stay the same, and the toolbox's own changes (create, delete, rename,
+// move) update it in place instead of letting it be read again.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "toolbox/files/posix.h"
 #include "toolbox/files/result.h"
@@ -17,18 +19,32 @@ namespace tb::files {
 
 struct FolderSnapshot {
   struct Entry {
-    std::string name;  // Linux leaf
+    std::string name;    // Linux leaf
+    std::u16string key;  // CatalogKey(name)
     ino_t ino = 0;
     unsigned char type = 0;  // d_type
     bool hasSidecar = false;
+    // A folder entry's entry count, as counted when the folder had these times (a walk of the
+    // parent then needs no reading of the folder while its times stay the same).
+    bool valenceKnown = false;
+    uint32_t valence = 0;
+    timespec countedMtime{}, countedCtime{};
   };
   Volume* volume = nullptr;
   uint32_t folderId = 0;
-  std::string path;  // the folder's path when the snapshot was taken
+  std::string path;  // the folder's path, kept up to date by the toolbox's own moves
   Fd dirFd;
-  struct stat folder {};
-  bool racy = false;  // taken within the file system's timestamp granularity of a change
-  std::vector<Entry> entries;
+  struct stat folder {};  // as last seen current
+  timespec birth{};
+  uint64_t verifiedInCall = 0;  // the call in which the folder was last seen unchanged
+  int64_t verifiedAt = 0;       // when (monotonic nanoseconds), 0 after the toolbox's own change
+  bool racy = false;            // taken within the file system's timestamp granularity of a change
+  // Sorted by CatalogBefore; a deque, so that taking the first entry away (a folder emptied
+  // from its start) costs one step.
+  std::deque<Entry> entries;
+
+  // The entry of a Linux leaf, or null.
+  const Entry* find(std::string_view leaf) const;
 };
 
 // The snapshot of folder `folderId` at `path` (already known to be that folder). With
@@ -38,6 +54,57 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
                                  bool continuing);
 // A cached snapshot of the folder when it is still current, without touching the path.
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing);
+// The same for the next step of a walk in progress: a snapshot seen current less than a
+// timestamp tick ago is kept without asking again (a change within that tick could go unseen
+// by the folder's times anyway).
+FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId);
+// The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
+FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing);
 void ForgetSnapshots();
+
+// Calls of the File Manager: within one (outermost) call, a folder seen unchanged once is taken
+// as unchanged, so that the facts its snapshot holds cost nothing more in that call. Any change
+// the toolbox makes to a folder ends that trust.
+class CallScope {
+ public:
+  CallScope();
+  ~CallScope();
+  CallScope(const CallScope&) = delete;
+  CallScope& operator=(const CallScope&) = delete;
+};
+void NoteOwnChange();
+// What identifies the stretch of a call with no change of the toolbox's own; 0 outside calls.
+uint64_t CallToken();
+// The kept snapshot of the folder at `path` on `volume` when it is current (at most one stat of
+// the open folder per call), or null; nothing is read when none is kept.
+FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path);
+
+// A change the toolbox makes inside one or two folders: made before the change, it notes which
+// snapshots were current; Commit updates those (entries taken away and added by leaf) and
+// takes the folders' new times, so that the change costs no new reading of the folder.
+class SnapshotEdit {
+ public:
+  explicit SnapshotEdit(std::string_view folderPath, std::string_view otherFolderPath = {});
+  void Remove(std::string_view folderPath, std::string_view leaf);
+  void Add(std::string_view folderPath, std::string_view leaf);
+  // A folder moved: snapshots of it and of what it holds follow its path.
+  void Moved(const std::string& from, const std::string& to);
+  // Whether the folder's snapshot, current before the change, knows that the entry has no
+  // sidecar (so that none need be looked for).
+  bool KnowsNoSidecar(std::string_view folderPath, std::string_view leaf);
+  void Commit();
+
+ private:
+  struct Step {
+    bool add;
+    std::string folder;
+    std::string leaf;
+  };
+  FolderSnapshot* At(std::string_view folderPath);
+  FolderSnapshot* first_ = nullptr;
+  FolderSnapshot* second_ = nullptr;
+  std::deque<Step> steps_;
+  std::string from_, to_;
+};
 
 }  // namespace tb::files

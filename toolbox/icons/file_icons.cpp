@@ -8,6 +8,7 @@
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
 #include "toolbox/icons/icons.h"
+#include "toolbox/launch/item_facts.h"
 #include "toolbox/resources/resource_map.h"
 
 using namespace tb::icons;
@@ -69,23 +70,19 @@ OSErr GetIconRefFromFSRef(const FSRef* ref, IconRef* theIconRef, SInt16* theLabe
   if (!ref || !theIconRef) return paramErr;
   *theIconRef = nullptr;
   return tb::Guarded([&]() -> OSErr {
-    FSCatalogInfo info{};
-    OSErr err = FSGetCatalogInfo(ref, kFSCatInfoNodeFlags | kFSCatInfoFinderInfo, &info, nullptr,
-                                 nullptr, nullptr);
-    if (err != noErr) return err;
-    UInt16 finderFlags;
-    std::memcpy(&finderFlags, info.finderInfo + 8, sizeof finderFlags);  // FInfo and DInfo alike
+    // One reading of the item gives the Finder flags and Launch Services' flags alike.
+    tb::launch::ItemFacts facts;
+    if (OSErr err = tb::launch::ReadFacts(ref, &facts); err != noErr) return err;
+    UInt16 finderFlags = facts.finderFlags;
     if (theLabel) *theLabel = static_cast<SInt16>((finderFlags & kColor) >> 1);
     if (finderFlags & kHasCustomIcon) {
-      if (IconRef icon = CustomIcon(ref, (info.nodeFlags & kFSNodeIsDirectoryMask) != 0)) {
+      if (IconRef icon = CustomIcon(ref, facts.isFolder)) {
         *theIconRef = icon;
         return noErr;
       }
     }
-    LSItemInfoRecord item;
-    err = LSCopyItemInfoForRef(ref, kLSRequestBasicFlagsOnly, &item);
-    if (err != noErr) return err;
-    return GetIconRef(kOnSystemDisk, kSystemIconsCreator, GenericIconType(item.flags), theIconRef);
+    return GetIconRef(kOnSystemDisk, kSystemIconsCreator,
+                      GenericIconType(tb::launch::FlagsOf(facts)), theIconRef);
   });
 }
 

@@ -33,12 +33,13 @@ bool IEqualsAscii(std::u16string_view a, std::string_view b) {
 
 }  // namespace
 
-OSErr ReadFacts(const FSRef* ref, ItemFacts* out) {
+OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath) {
   if (!ref || !out) return paramErr;
   FSCatalogInfo info{};
   HFSUniStr255 name{};
+  // The permissions carry the Linux mode, so a link is known without another lstat.
   OSErr err = FSGetCatalogInfo(
-      ref, kFSCatInfoNodeFlags | kFSCatInfoNodeID | kFSCatInfoParentDirID | kFSCatInfoFinderInfo,
+      ref, kFSCatInfoNodeFlags | kFSCatInfoNodeID | kFSCatInfoPermissions | kFSCatInfoFinderInfo,
       &info, &name, nullptr, nullptr);
   if (err != noErr) return err;
   *out = ItemFacts{};
@@ -52,11 +53,10 @@ OSErr ReadFacts(const FSRef* ref, ItemFacts* out) {
     out->type = finfo.fdType;
     out->creator = finfo.fdCreator;
   }
+  out->isSymlink = S_ISLNK(info.permissions[2]);
   std::array<UInt8, PATH_MAX> path{};
-  if (FSRefMakePath(ref, path.data(), path.size()) == noErr) {
+  if (withPath && FSRefMakePath(ref, path.data(), path.size()) == noErr) {
     out->path = reinterpret_cast<const char*>(path.data());
-    struct stat st;
-    out->isSymlink = lstat(out->path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
   }
   return noErr;
 }

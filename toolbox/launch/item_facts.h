@@ -12,7 +12,7 @@ namespace tb::launch {
 
 struct ItemFacts {
   std::u16string name;  // as the File Manager gives it ('/' where Linux has ':')
-  std::string path;     // the Linux path
+  std::string path;     // the Linux path, when asked for
   bool isFolder = false;
   bool isVolume = false;
   bool isSymlink = false;
@@ -21,8 +21,9 @@ struct ItemFacts {
   OSType creator = 0;
 };
 
-// noErr and the facts, or the File Manager's error for an unknown item.
-OSErr ReadFacts(const FSRef* ref, ItemFacts* out);
+// noErr and the facts, or the File Manager's error for an unknown item: one catalog read, and
+// with `withPath` one more call for the Linux path.
+OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath = false);
 
 // The extension of a name without its dot ("txt" of "a.txt"), or empty when there is none:
 // a leading dot (".profile") or a trailing one ("a.") marks no extension, nor does one

@@ -63,7 +63,7 @@ OSStatus LSCopyKindStringForRef(const FSRef* inFSRef, CFStringRef* outKindString
   *outKindString = nullptr;
   return tb::Guarded([&]() -> OSStatus {
     ItemFacts item;
-    if (OSErr err = ReadFacts(inFSRef, &item); err != noErr) return err;
+    if (OSErr err = ReadFacts(inFSRef, &item, true); err != noErr) return err;
     *outKindString = tb::CFStringFromUtf8(KindOf(item));
     return *outKindString ? noErr : memFullErr;
   });

@@ -78,7 +78,9 @@ TEST_F(Catalog, IdsSurviveRenameAndOtherProcesses) {
   EXPECT_EQ(childName, "Deeper");
 }
 
-TEST_F(Catalog, IndexedWalkFollowsReaddirOrderWithoutSidecars) {
+// Indexed enumeration used to follow readdir's order; it now follows the catalog's name order
+// (catalog_order_test.cpp covers the order itself), so the expected list is fixed here.
+TEST_F(Catalog, IndexedWalkFollowsCatalogOrderWithoutSidecars) {
   fs::create_directories(disk() / "W" / "sub");
   for (auto name : {"b", "a", "c.txt", "e"}) Touch(disk() / "W" / name);
   WriteBytes(disk() / "W" / "._gone", MinimalAppleDouble());
@@ -86,13 +88,7 @@ TEST_F(Catalog, IndexedWalkFollowsReaddirOrderWithoutSidecars) {
   FInfo finder{};
   finder.fdType = 'TEXT';
   ASSERT_EQ(FSpSetFInfo(&a, &finder), noErr);
-  std::vector<std::string> expected;
-  DIR* dir = opendir((disk() / "W").c_str());
-  while (dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
-    if (name != "." && name != ".." && !name.starts_with("._")) expected.push_back(name);
-  }
-  closedir(dir);
+  const std::vector<std::string> expected = {"a", "b", "c.txt", "e", "sub"};
 
   SInt16 vRefNum = 0;
   SInt32 dirId = 0;
