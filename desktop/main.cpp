@@ -1,10 +1,14 @@
-// vantorel-desktop [--install-plugin BUNDLE] [FOLDER...]
+// vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]
+// vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...
 // vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]
 // vantorel-desktop --headless
 //
-// Registers as the Finder, loads the contextual-menu plug-ins of the system disk, opens the
-// contextual menu for a click on FOLDER (default: the home folder), points at each plug-in's
-// item as a user would (so the plug-in fills its submenu) and prints the menu. With --script it
+// Registers as the Finder and loads the contextual-menu plug-ins of the system disk. With a
+// display (DISPLAY or WAYLAND_DISPLAY) it opens a browser window on FOLDER (default: the home
+// folder) and runs until the last window closes; --popup instead pops the contextual menu for
+// the FOLDERs up at the pointer and ends when it closes. Without a display, or with --print, it
+// opens the contextual menu for a click on FOLDER, points at each plug-in's item as a user
+// would (so the plug-in fills its submenu) and prints the menu. With --script it
 // plays a user's actions read from FILE (or standard input) and prints what the user would
 // see. Headless, it only carries out the Finder's Apple events until it is asked to quit.
 //
@@ -28,16 +32,20 @@
 #include <MacErrors.h>
 #include <MenuView.h>
 #include <Processes.h>
+#include <ScreenDriver.h>
+#include "desktop/browser/browser.h"
 #include "desktop/cmm/plugin_host.h"
 #include "desktop/finder_service/finder.h"
 #include "desktop/script/item_paths.h"
 #include "desktop/script/script_session.h"
+#include "finder/finder_requests.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: vantorel-desktop [--install-plugin BUNDLE] [FOLDER...]\n"
+               "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
+               "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
                "       vantorel-desktop --headless\n");
   return 2;
@@ -71,17 +79,66 @@ bool InstallPlugin(const std::filesystem::path& bundle) {
 }
 
 // Honours VANTOREL_LAUNCHER; false for a value it does not know.
-bool ChooseLauncher() {
+bool ChooseLauncher(desktop::finder::Callbacks* callbacks) {
   const char* launcher = getenv("VANTOREL_LAUNCHER");
   if (!launcher || !*launcher) return true;
   if (std::string(launcher) != "journal") {
     std::fprintf(stderr, "vantorel-desktop: unknown VANTOREL_LAUNCHER \"%s\"\n", launcher);
     return false;
   }
-  desktop::finder::Callbacks callbacks;
-  callbacks.launcher = [](const desktop::finder::LaunchRequest&) { return true; };
-  desktop::finder::SetCallbacks(std::move(callbacks));
+  callbacks->launcher = [](const desktop::finder::LaunchRequest&) { return true; };
   return true;
+}
+
+bool HasDisplay() {
+  const char* x11 = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The browser (or, with `popup`, the contextual menu alone) on the GTK driver.
+int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbacks callbacks,
+                const std::vector<FSSpec>& items, const std::vector<std::filesystem::path>& paths,
+                bool popup) {
+  tb::drivers::gtk::Driver driver;
+  tb::drivers::SetScreenDriver(&driver);
+  {
+    desktop::cmm::MenuTracking tracking(host);
+    desktop::browser::Browser browser(tracking, driver);
+    bool menuDone = false;
+    driver.SetMenuDone([&](const tb::drivers::gtk::MenuOutcome& outcome) {
+      tracking.Finish(outcome.menu, outcome.item, outcome.commandResult);
+      menuDone = true;
+    });
+    // The Finder's requests act on the browser.
+    callbacks.openFolder = [&](const std::string& folder) { browser.Open(folder); };
+    callbacks.reveal = [&](const std::string& folder, const std::string& item) {
+      browser.Open(folder, item);
+    };
+    callbacks.update = [&](const std::string& folder, const std::string&) {
+      browser.Refresh(folder);
+    };
+    desktop::finder::SetCallbacks(callbacks);
+    if (popup) {
+      tracking.Open(items, 0);
+      while (!menuDone && tb::events::RunLoopOnce(0.05)) {
+      }
+      // The choice may have sent the Finder (this process, when no other runs) requests: serve
+      // them, and keep any window they opened until the user closes it.
+      for (int turn = 0; turn < 10; ++turn) tb::events::RunLoopOnce(0.05);
+    } else {
+      for (const auto& path : paths) {
+        std::string folder = std::filesystem::absolute(path).lexically_normal().string();
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        browser.Open(folder);
+      }
+    }
+    while (browser.HasWindows() && tb::events::RunLoopOnce(kEventDurationForever)) {
+    }
+    desktop::finder::SetCallbacks({});
+  }
+  tb::drivers::SetScreenDriver(nullptr);
+  return 0;
 }
 
 int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, bool strict) {
@@ -109,6 +166,8 @@ int main(int argc, char** argv) {
   std::string script;
   bool strict = false;
   bool headless = false;
+  bool print = false;
+  bool popup = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--headless") {
@@ -117,6 +176,10 @@ int main(int argc, char** argv) {
       install = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
       script = argv[++i];
+    } else if (arg == "--print") {
+      print = true;
+    } else if (arg == "--popup") {
+      popup = true;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg.starts_with("-")) {
@@ -125,12 +188,26 @@ int main(int argc, char** argv) {
       clicked.emplace_back(arg);
     }
   }
-  if (!script.empty() && !clicked.empty()) return Usage();
-  if (!ChooseLauncher()) return 2;
+  if (!script.empty() && (!clicked.empty() || popup)) return Usage();
+  if (popup && clicked.empty()) return Usage();
+  desktop::finder::Callbacks callbacks;
+  if (!ChooseLauncher(&callbacks)) return 2;
+  desktop::finder::SetCallbacks(callbacks);
   if (headless) return desktop::finder::RunHeadless(-1) == noErr ? 0 : 1;
   if (clicked.empty()) clicked.emplace_back(getenv("HOME") ? getenv("HOME") : "/");
+  bool onScreen = script.empty() && !print && HasDisplay() && gtk_init_check(&argc, &argv);
+  if (popup && !onScreen) {
+    std::fprintf(stderr, "vantorel-desktop: --popup needs a display\n");
+    return 1;
+  }
 
-  tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0);
+  // A pop-up leaves the requests to the Finder that runs, if one does.
+  ProcessSerialNumber finder;
+  if (popup && FindFinderProcess(&finder)) {
+    tb::processes::RegisterCurrentProcess('APPL', 'VnPu', "Vantorel Pop-up", {}, 0);
+  } else {
+    tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0);
+  }
   ProcessSerialNumber self;
   GetCurrentProcess(&self);
   SetFrontProcess(&self);
@@ -158,6 +235,8 @@ int main(int argc, char** argv) {
     }
     items.push_back(spec);
   }
+
+  if (onScreen) return RunOnScreen(host, callbacks, items, clicked, popup);
 
   std::printf("Contextual menu for %s%s:\n", clicked.front().c_str(),
               clicked.size() > 1 ? " and others" : "");

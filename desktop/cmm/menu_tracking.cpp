@@ -99,6 +99,26 @@ ChoiceResult MenuTracking::Choose(std::span<const MenuItemIndex> path, UInt32 mo
   return result;
 }
 
+ChoiceResult MenuTracking::Finish(MenuRef menu, MenuItemIndex item, OSStatus commandResult) {
+  ChoiceResult result;
+  result.path.menu = menu;
+  result.path.item = item;
+  if (menu && item) {
+    GetMenuItemCommandID(menu, item, &result.command);
+    result.commandResult = commandResult;
+    if (commandResult == eventNotHandledErr) {
+      if (const LoadedPlugin* owner = host_.OwnerOf(menu, item)) {
+        result.handedToPlugin = true;
+        result.selectionResult =
+            (*owner->interface)
+                ->HandleSelection(owner->interface, &context_, static_cast<SInt32>(result.command));
+      }
+    }
+  }
+  Close();
+  return result;
+}
+
 void MenuTracking::Close() {
   if (MenuRef menu = host_.menu()) tb::drivers::ReportMenuClosed(menu);
   host_.CloseMenu();

@@ -68,6 +68,10 @@ class MenuTracking {
   ChoiceResult Choose(std::span<const MenuItemIndex> path, UInt32 modifiers);
   // Closes the menu without a choice.
   void Close();
+  // A screen driver showed the menu and the user chose `item` of `menu` (item 0: nothing),
+  // the driver having sent kEventCommandProcess with `commandResult`: a choice no handler took
+  // goes to its plug-in's HandleSelection, as in Choose; then the menu closes.
+  ChoiceResult Finish(MenuRef menu, MenuItemIndex item, OSStatus commandResult);
 
  private:
   ContextualMenuHost& host_;

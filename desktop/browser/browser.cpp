@@ -1,0 +1,227 @@
+#include "desktop/browser/browser.h"
+
+#include <CarbonEvents.h>
+#include <Files.h>
+#include <IconServices.h>
+#include <MacErrors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "desktop/script/item_paths.h"
+#include "finder/finder_requests.h"
+
+namespace desktop::browser {
+namespace {
+
+enum Column { kIcon, kName, kPath, kColumns };
+
+constexpr int kIconSize = 32;
+
+std::string PathOf(const FSSpec& spec) {
+  FSRef ref;
+  UInt8 path[4096];
+  if (FSpMakeFSRef(&spec, &ref) != noErr || FSRefMakePath(&ref, path, sizeof path) != noErr)
+    return {};
+  return reinterpret_cast<const char*>(path);
+}
+
+}  // namespace
+
+std::vector<Entry> ListFolder(const std::string& folder) {
+  std::vector<Entry> entries;
+  FSSpec spec;
+  if (!script::SpecForPath(folder, &spec)) return entries;
+  Str255 name;
+  CInfoPBRec pb = {};
+  std::memcpy(name, spec.name, spec.name[0] + 1);
+  pb.hFileInfo.ioNamePtr = name;
+  pb.hFileInfo.ioVRefNum = spec.vRefNum;
+  pb.hFileInfo.ioDirID = spec.parID;
+  if (PBGetCatInfoSync(&pb) != noErr || !(pb.dirInfo.ioFlAttrib & kioFlAttribDirMask))
+    return entries;
+  SInt32 folderID = pb.dirInfo.ioDrDirID;
+  UInt16 count = pb.dirInfo.ioDrNmFls;
+  // The index is a signed 16-bit field: the catalog cannot be walked further.
+  count = std::min<UInt16>(count, 0x7FFF);
+  for (UInt16 i = 1; i <= count; ++i) {
+    CInfoPBRec entry = {};
+    Str255 entryName = {};
+    entry.hFileInfo.ioNamePtr = entryName;
+    entry.hFileInfo.ioVRefNum = spec.vRefNum;
+    entry.hFileInfo.ioDirID = folderID;
+    entry.hFileInfo.ioFDirIndex = static_cast<SInt16>(i);
+    if (PBGetCatInfoSync(&entry) != noErr) break;
+    Entry e;
+    if (FSMakeFSSpec(spec.vRefNum, folderID, entryName, &e.spec) != noErr) continue;
+    e.path = PathOf(e.spec);
+    if (e.path.empty()) continue;
+    e.name = std::filesystem::path(e.path).filename().string();
+    entries.push_back(std::move(e));
+  }
+  return entries;
+}
+
+Browser::Browser(cmm::MenuTracking& tracking, tb::drivers::gtk::Driver& driver)
+    : tracking_(tracking), driver_(driver) {}
+
+Browser::~Browser() {
+  while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
+}
+
+void Browser::Open(const std::string& folder, const std::string& item) {
+  auto it = windows_.find(folder);
+  if (it == windows_.end()) {
+    auto* w = new Window;
+    w->owner = this;
+    w->folder = folder;
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(w->window), folder.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w->window), 640, 420);
+    w->store = gtk_list_store_new(kColumns, GDK_TYPE_PIXBUF, G_TYPE_STRING, G_TYPE_STRING);
+    w->view = gtk_icon_view_new_with_model(GTK_TREE_MODEL(w->store));
+    gtk_icon_view_set_pixbuf_column(GTK_ICON_VIEW(w->view), kIcon);
+    gtk_icon_view_set_text_column(GTK_ICON_VIEW(w->view), kName);
+    gtk_icon_view_set_item_width(GTK_ICON_VIEW(w->view), 96);
+    gtk_icon_view_set_activate_on_single_click(GTK_ICON_VIEW(w->view), FALSE);
+    GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_container_add(GTK_CONTAINER(scroller), w->view);
+    gtk_container_add(GTK_CONTAINER(w->window), scroller);
+    g_signal_connect(w->view, "item-activated", G_CALLBACK(OnActivated), w);
+    g_signal_connect(w->view, "button-press-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(OnDestroy), w);
+    it = windows_.emplace(folder, w).first;
+    Fill(*w);
+    gtk_widget_show_all(w->window);
+  }
+  Window& w = *it->second;
+  gtk_window_present(GTK_WINDOW(w.window));
+  if (item.empty()) return;
+  GtkTreeModel* model = GTK_TREE_MODEL(w.store);
+  GtkTreeIter iter;
+  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+       ok = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* path = nullptr;
+    gtk_tree_model_get(model, &iter, kPath, &path, -1);
+    bool match = path && item == path;
+    g_free(path);
+    if (!match) continue;
+    GtkTreePath* treePath = gtk_tree_model_get_path(model, &iter);
+    gtk_icon_view_unselect_all(GTK_ICON_VIEW(w.view));
+    gtk_icon_view_select_path(GTK_ICON_VIEW(w.view), treePath);
+    gtk_icon_view_scroll_to_path(GTK_ICON_VIEW(w.view), treePath, FALSE, 0, 0);
+    gtk_tree_path_free(treePath);
+  }
+}
+
+void Browser::Refresh(const std::string& folder) {
+  auto it = windows_.find(folder);
+  if (it != windows_.end()) Fill(*it->second);
+}
+
+void Browser::Fill(Window& w) {
+  gtk_list_store_clear(w.store);
+  for (const Entry& entry : ListFolder(w.folder)) {
+    GdkPixbuf* pixbuf = nullptr;
+    IconRef icon = nullptr;
+    SInt16 label = 0;
+    // The same icons as the menu shows: Icon Services' families, not the theme's.
+    if (GetIconRefFromFile(&entry.spec, &icon, &label) == noErr) {
+      pixbuf = tb::drivers::gtk::IconPixbuf(icon, kIconSize);
+      ReleaseIconRef(icon);
+    }
+    GtkTreeIter iter;
+    gtk_list_store_append(w.store, &iter);
+    gtk_list_store_set(w.store, &iter, kIcon, pixbuf, kName, entry.name.c_str(), kPath,
+                       entry.path.c_str(), -1);
+    if (pixbuf) g_object_unref(pixbuf);
+  }
+}
+
+void Browser::PopUp(const std::vector<FSSpec>& items) {
+  GdkModifierType state = GdkModifierType(0);
+  gtk_get_current_event_state(&state);
+  tracking_.Open(items, tb::drivers::gtk::ModifiersFromGdk(state));
+}
+
+void Browser::OnActivated(GtkIconView* view, GtkTreePath* treePath, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  GtkTreeIter iter;
+  GtkTreeModel* model = GTK_TREE_MODEL(w->store);
+  if (!gtk_tree_model_get_iter(model, &iter, treePath)) return;
+  gchar* path = nullptr;
+  gtk_tree_model_get(model, &iter, kPath, &path, -1);
+  FSSpec spec;
+  // Through the Finder's own request, so it acts as for any other program's.
+  if (path && script::SpecForPath(path, &spec)) OpenWithFinder(&spec);
+  g_free(path);
+}
+
+gboolean Browser::OnButton(GtkWidget* view, GdkEventButton* event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_SECONDARY) return FALSE;
+  std::string clicked = w->folder;
+  if (GtkTreePath* treePath = gtk_icon_view_get_path_at_pos(
+          GTK_ICON_VIEW(view), static_cast<gint>(event->x), static_cast<gint>(event->y))) {
+    GtkTreeIter iter;
+    if (gtk_tree_model_get_iter(GTK_TREE_MODEL(w->store), &iter, treePath)) {
+      gchar* path = nullptr;
+      gtk_tree_model_get(GTK_TREE_MODEL(w->store), &iter, kPath, &path, -1);
+      if (path) clicked = path;
+      g_free(path);
+    }
+    gtk_icon_view_unselect_all(GTK_ICON_VIEW(view));
+    gtk_icon_view_select_path(GTK_ICON_VIEW(view), treePath);
+    gtk_tree_path_free(treePath);
+  }
+  FSSpec spec;
+  if (script::SpecForPath(clicked, &spec)) w->owner->PopUp({spec});
+  return TRUE;
+}
+
+void Browser::OnDestroy(GtkWidget*, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  w->owner->windows_.erase(w->folder);
+  g_object_unref(w->store);
+  delete w;
+}
+
+GtkWidget* Browser::IconView(const std::string& folder) const {
+  auto it = windows_.find(folder);
+  return it == windows_.end() ? nullptr : it->second->view;
+}
+
+bool Browser::ItemOnScreen(const std::string& folder, const std::string& name, int* x,
+                           int* y) const {
+  auto it = windows_.find(folder);
+  if (it == windows_.end()) return false;
+  Window& w = *it->second;
+  GtkTreeModel* model = GTK_TREE_MODEL(w.store);
+  GtkTreeIter iter;
+  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+       ok = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* shown = nullptr;
+    gtk_tree_model_get(model, &iter, kName, &shown, -1);
+    bool match = shown && name == shown;
+    g_free(shown);
+    if (!match) continue;
+    GtkTreePath* treePath = gtk_tree_model_get_path(model, &iter);
+    GdkRectangle rect;
+    bool got = gtk_icon_view_get_cell_rect(GTK_ICON_VIEW(w.view), treePath, nullptr, &rect);
+    gtk_tree_path_free(treePath);
+    GtkWidget* top = gtk_widget_get_toplevel(w.view);
+    int tx = 0, ty = 0, ox = 0, oy = 0;
+    if (!got || !gtk_widget_get_window(top) ||
+        !gtk_widget_translate_coordinates(w.view, top, rect.x + rect.width / 2,
+                                          rect.y + rect.height / 2, &tx, &ty))
+      return false;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    *x = ox + tx;
+    *y = oy + ty;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace desktop::browser

@@ -1,0 +1,65 @@
+// The desktop's browser: a window per folder listing its items with their icons and names in
+// catalog order. Double-click opens an item through the Finder service; right-click opens the
+// contextual menu for the item (or, on the background, for the folder), shown by the GTK driver.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <GtkDriver.h>
+#include "desktop/cmm/menu_tracking.h"
+
+namespace desktop::browser {
+
+struct Entry {
+  std::string name;  // as shown
+  std::string path;  // Linux path
+  FSSpec spec;
+};
+
+// The folder's items in catalog order, through the File Manager's indexed enumeration.
+std::vector<Entry> ListFolder(const std::string& folder);
+
+class Browser {
+ public:
+  Browser(cmm::MenuTracking& tracking, tb::drivers::gtk::Driver& driver);
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  // Opens a window on the folder, or brings its window forward; selects `item` (a Linux path
+  // in the folder) when given.
+  void Open(const std::string& folder, const std::string& item = "");
+  // Reads the folder again, if a window shows it.
+  void Refresh(const std::string& folder);
+  // Opens the contextual menu for the items at the pointer.
+  void PopUp(const std::vector<FSSpec>& items);
+  // Whether a window is still open (the program ends with the last one).
+  bool HasWindows() const { return !windows_.empty(); }
+  // For tests: the icon view of the folder's window, and an item's place on the screen.
+  GtkWidget* IconView(const std::string& folder) const;
+  bool ItemOnScreen(const std::string& folder, const std::string& name, int* x, int* y) const;
+
+ private:
+  struct Window {
+    GtkWidget* window = nullptr;
+    GtkWidget* view = nullptr;
+    GtkListStore* store = nullptr;
+    std::string folder;
+    Browser* owner = nullptr;
+  };
+  void Fill(Window& window);
+  static void OnActivated(GtkIconView* view, GtkTreePath* path, gpointer data);
+  static gboolean OnButton(GtkWidget* view, GdkEventButton* event, gpointer data);
+  static void OnDestroy(GtkWidget* widget, gpointer data);
+
+  cmm::MenuTracking& tracking_;
+  tb::drivers::gtk::Driver& driver_;
+  std::map<std::string, Window*> windows_;
+};
+
+}  // namespace desktop::browser

@@ -1,0 +1,53 @@
+// What the driver's files share: the driver's on-screen state.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "toolbox/drivers/gtk/GtkDriver.h"
+#include "toolbox/drivers/gtk/menu_widgets.h"
+
+namespace tb::drivers::gtk {
+
+struct ControlParts {
+  GtkWidget* widget = nullptr;  // what sits in the GtkFixed
+  GtkWidget* input = nullptr;   // the part taking clicks or keys (an entry inside, ...)
+  ControlKind kind = 0;
+};
+
+struct WindowWidgets {
+  GtkWidget* window = nullptr;
+  GtkWidget* header = nullptr;
+  GtkWidget* toolbarButton = nullptr;
+  GtkWidget* toolbar = nullptr;
+  GtkWidget* fixed = nullptr;
+  std::string toolbarShape;  // the items the toolbar was built from
+  std::map<ControlRef, ControlParts> controls;
+  std::map<UInt32, GtkWidget*> radioNone;  // each radio group's hidden "none on" member
+};
+
+struct Driver::Impl {
+  // The menu reported open, its widget, and how it ended (once it did).
+  MenuRef openMenu = nullptr;
+  GtkWidget* openWidget = nullptr;
+  MenuOutcome outcome;
+  bool menuEnded = false;
+  std::function<void(const MenuOutcome&)> menuDone;
+  // Pop-up buttons' menus while shown.
+  GtkWidget* popupWidget = nullptr;
+
+  std::map<WindowRef, WindowWidgets> windows;
+  // Set while the driver writes the toolbox's state into widgets, so that the widgets' own
+  // signals are not taken for the user's input.
+  int updating = 0;
+  // Set when the user's input was fed back during a wait, to end it early.
+  bool input = false;
+
+  void Sync(WindowRef window);
+  void Destroy(WindowRef window);
+};
+
+}  // namespace tb::drivers::gtk

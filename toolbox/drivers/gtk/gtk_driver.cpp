@@ -1,0 +1,158 @@
+#include <CarbonEvents.h>
+#include <DriverInput.h>
+#include <MacErrors.h>
+
+#include "toolbox/drivers/gtk/driver_private.h"
+#include "toolbox/host/MenuView.h"
+
+namespace tb::drivers::gtk {
+namespace {
+
+// The loop also serves Apple events between waits: never block longer than this.
+constexpr guint kLongestWaitMs = 20;
+
+void PopUpAtPointer(GtkWidget* menu) {
+  if (GdkEvent* event = gtk_get_current_event()) {
+    gtk_menu_popup_at_pointer(GTK_MENU(menu), event);
+    gdk_event_free(event);
+    return;
+  }
+  // Nothing triggered the menu (a pop-up asked for from the command line): GTK's placement
+  // needs an event, the older call places the menu at the pointer by itself.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gtk_menu_popup(GTK_MENU(menu), nullptr, nullptr, nullptr, nullptr, 0, GDK_CURRENT_TIME);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace
+
+UInt32 ModifiersFromGdk(guint state) {
+  UInt32 modifiers = 0;
+  if (state & (GDK_SUPER_MASK | GDK_MOD4_MASK | GDK_CONTROL_MASK)) modifiers |= cmdKey;
+  if (state & GDK_SHIFT_MASK) modifiers |= shiftKey;
+  if (state & GDK_MOD1_MASK) modifiers |= optionKey;
+  if (state & GDK_LOCK_MASK) modifiers |= alphaLock;
+  return modifiers;
+}
+
+Driver::Driver() : impl_(std::make_unique<Impl>()) {}
+
+Driver::~Driver() {
+  if (impl_->openWidget) {
+    gtk_widget_destroy(impl_->openWidget);
+    g_object_unref(impl_->openWidget);
+  }
+  while (!impl_->windows.empty()) impl_->Destroy(impl_->windows.begin()->first);
+}
+
+void Driver::SetMenuDone(std::function<void(const MenuOutcome&)> done) {
+  impl_->menuDone = std::move(done);
+}
+
+void Driver::MenuOpened(MenuRef menu) {
+  MenuClosed(impl_->openMenu);
+  Impl* impl = impl_.get();
+  auto source = std::make_shared<MenuSource>();
+  source->point = [](const std::vector<MenuItemIndex>&, MenuRef menu, MenuItemIndex item) {
+    // The handlers fill the submenu now, before it is looked at.
+    tb::menus::SendTargetItem(menu, item);
+    MenuRef submenu = nullptr;
+    GetMenuItemHierarchicalMenu(menu, item, &submenu);
+    return submenu;
+  };
+  source->choose = [impl, root = menu](const std::vector<MenuItemIndex>&, MenuRef menu,
+                                       MenuItemIndex item) {
+    tb::events::SetCurrentKeyModifiers(ModifiersFromGdk([] {
+      GdkModifierType state = GdkModifierType(0);
+      gtk_get_current_event_state(&state);
+      return guint(state);
+    }()));
+    impl->outcome = {root, menu, item, eventNotHandledErr};
+    MenuCommand command = 0;
+    GetMenuItemCommandID(menu, item, &command);
+    if (command != 0) impl->outcome.commandResult = tb::menus::SendCommandProcess(menu, item);
+    impl->input = true;
+  };
+  impl->openMenu = menu;
+  impl->outcome = {menu, nullptr, 0, eventNotHandledErr};
+  impl->menuEnded = false;
+  impl->openWidget = BuildMenu(menu, source);
+  // GTK deactivates the menu before it activates the chosen item: the outcome is read once the
+  // loop has gone round.
+  g_signal_connect(impl->openWidget, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer p) {
+                     auto* impl = static_cast<Impl*>(p);
+                     impl->input = true;
+                     g_idle_add(
+                         [](gpointer p) -> gboolean {
+                           auto* impl = static_cast<Impl*>(p);
+                           impl->menuEnded = true;
+                           return G_SOURCE_REMOVE;
+                         },
+                         impl);
+                   }),
+                   impl);
+  PopUpAtPointer(impl->openWidget);
+}
+
+void Driver::MenuClosed(MenuRef menu) {
+  if (!menu || menu != impl_->openMenu) return;
+  impl_->openMenu = nullptr;
+  impl_->menuEnded = false;
+  if (GtkWidget* widget = std::exchange(impl_->openWidget, nullptr)) {
+    g_signal_handlers_disconnect_matched(widget, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                         impl_.get());
+    gtk_widget_destroy(widget);
+    g_object_unref(widget);
+  }
+}
+
+void Driver::WaitForInput(EventTimeout maxSeconds) {
+  guint ms =
+      maxSeconds < 0 ? kLongestWaitMs : std::min<guint>(kLongestWaitMs, guint(maxSeconds * 1000));
+  impl_->input = false;
+  bool timedOut = false;
+  guint timer = g_timeout_add(
+      ms,
+      [](gpointer p) -> gboolean {
+        *static_cast<bool*>(p) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &timedOut);
+  while (!timedOut && !impl_->input && !impl_->menuEnded) g_main_context_iteration(nullptr, TRUE);
+  if (!timedOut) g_source_remove(timer);
+  // The host hears of the menu's end from here, outside GTK's signal handling, so that it may
+  // dispose of the menu and its widgets.
+  if (impl_->menuEnded && impl_->openMenu) {
+    impl_->menuEnded = false;
+    MenuOutcome outcome = impl_->outcome;
+    if (impl_->menuDone) impl_->menuDone(outcome);
+  }
+}
+
+GtkWidget* Driver::MenuWidget(MenuRef menu) const {
+  if (GtkWidget* found = FindMenuWidget(impl_->openWidget, menu)) return found;
+  return FindMenuWidget(impl_->popupWidget, menu);
+}
+
+GtkWidget* Driver::WindowWidget(WindowRef window) const {
+  auto it = impl_->windows.find(window);
+  return it == impl_->windows.end() ? nullptr : it->second.window;
+}
+
+GtkWidget* Driver::ControlWidget(ControlRef control) const {
+  for (const auto& [ref, widgets] : impl_->windows) {
+    auto it = widgets.controls.find(control);
+    if (it != widgets.controls.end()) return it->second.input;
+  }
+  return nullptr;
+}
+
+void Driver::WindowChanged(WindowRef window) {
+  impl_->Sync(window);
+}
+
+void Driver::WindowClosed(WindowRef window) {
+  impl_->Destroy(window);
+}
+
+}  // namespace tb::drivers::gtk

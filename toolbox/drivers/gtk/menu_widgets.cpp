@@ -1,0 +1,183 @@
+#include "toolbox/drivers/gtk/menu_widgets.h"
+
+#include <QuickdrawText.h>
+
+#include "toolbox/drivers/gtk/GtkDriver.h"
+#include "toolbox/host/MenuView.h"
+
+namespace tb::drivers::gtk {
+namespace {
+
+// Classic menus indent by a fixed step per level.
+constexpr int kIndentStep = 16;
+
+struct ItemData {
+  MenuRef menu = nullptr;
+  MenuItemIndex index = 0;
+  std::vector<MenuItemIndex> path;
+  std::shared_ptr<MenuSource> source;
+  bool choosableParent = false;
+};
+
+void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>& path,
+              const std::shared_ptr<MenuSource>& source);
+
+std::string Markup(const tb::menus::Item& item) {
+  std::string text = Utf8(item.text);
+  gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+  std::string markup = escaped;
+  g_free(escaped);
+  if (item.style & bold) markup = "<b>" + markup + "</b>";
+  if (item.style & italic) markup = "<i>" + markup + "</i>";
+  if (item.style & underline) markup = "<u>" + markup + "</u>";
+  // Outline and shadow have no Pango form: a lighter weight outline stands in.
+  if (item.style & (outline | shadow)) markup = "<span weight=\"light\">" + markup + "</span>";
+  if (item.style & condense) markup = "<span stretch=\"condensed\">" + markup + "</span>";
+  if (item.style & extend) markup = "<span stretch=\"expanded\">" + markup + "</span>";
+  return markup;
+}
+
+ItemData* DataOf(GtkWidget* widget) {
+  return static_cast<ItemData*>(g_object_get_data(G_OBJECT(widget), "vantorel-item"));
+}
+
+void OnSelect(GtkMenuItem* widget, gpointer) {
+  ItemData* data = DataOf(GTK_WIDGET(widget));
+  if (!data || !data->source->point) return;
+  std::vector<MenuItemIndex> path = data->path;
+  path.push_back(data->index);
+  MenuRef submenu = data->source->point(path, data->menu, data->index);
+  GtkWidget* gtkSubmenu = gtk_menu_item_get_submenu(widget);
+  if (!submenu) {
+    if (gtkSubmenu) gtk_menu_item_set_submenu(widget, nullptr);
+    return;
+  }
+  if (!gtkSubmenu) {
+    gtkSubmenu = gtk_menu_new();
+    gtk_menu_item_set_submenu(widget, gtkSubmenu);
+  }
+  FillMenu(gtkSubmenu, submenu, path, data->source);
+}
+
+void OnActivate(GtkMenuItem* widget, gpointer) {
+  ItemData* data = DataOf(GTK_WIDGET(widget));
+  if (!data || gtk_menu_item_get_submenu(widget) || !data->source->choose) return;
+  data->source->choose(data->path, data->menu, data->index);
+}
+
+// GTK never activates an item with a submenu; a click on a choosable parent chooses it.
+gboolean OnParentRelease(GtkWidget* widget, GdkEventButton*, gpointer) {
+  ItemData* data = DataOf(widget);
+  if (!data || !data->choosableParent || !data->source->choose) return FALSE;
+  data->source->choose(data->path, data->menu, data->index);
+  GtkWidget* shell = gtk_widget_get_parent(widget);
+  // Close the whole tree, from the top menu down.
+  while (GTK_IS_MENU(shell)) {
+    GtkWidget* parentItem = gtk_menu_get_attach_widget(GTK_MENU(shell));
+    GtkWidget* up = parentItem ? gtk_widget_get_parent(parentItem) : nullptr;
+    if (!GTK_IS_MENU(up)) break;
+    shell = up;
+  }
+  if (GTK_IS_MENU_SHELL(shell)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(shell));
+  return TRUE;
+}
+
+GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn) {
+  if (item.separator()) return gtk_separator_menu_item_new();
+  GtkWidget* widget = gtk_menu_item_new();
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_margin_start(box, static_cast<int>(item.indent) * kIndentStep);
+  if (iconColumn) {
+    GtkWidget* image = gtk_image_new();
+    gtk_widget_set_size_request(image, 16, 16);
+    if (item.iconType == kMenuIconRefType && item.icon) {
+      if (GdkPixbuf* pixbuf = IconPixbuf(static_cast<IconRef>(item.icon), 16)) {
+        gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
+        g_object_unref(pixbuf);
+      }
+    }
+    gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+  }
+  GtkWidget* label = gtk_label_new(nullptr);
+  std::string markup = Markup(item);
+  if (item.mark != noMark) markup = "\u2713 " + markup;
+  gtk_label_set_markup(GTK_LABEL(label), markup.c_str());
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
+  if (item.commandKey) {
+    std::string key = "Ctrl+" + std::string(1, static_cast<char>(item.commandKey));
+    GtkWidget* accel = gtk_label_new(key.c_str());
+    gtk_style_context_add_class(gtk_widget_get_style_context(accel), "dim-label");
+    gtk_box_pack_end(GTK_BOX(box), accel, FALSE, FALSE, 0);
+  }
+  gtk_container_add(GTK_CONTAINER(widget), box);
+  gtk_widget_set_sensitive(widget, item.enabled());
+  return widget;
+}
+
+void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>& path,
+              const std::shared_ptr<MenuSource>& source) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtkMenu));
+  for (GList* child = children; child; child = child->next)
+    gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(children);
+  g_object_set_data(G_OBJECT(gtkMenu), "vantorel-menu", menu);
+  const tb::menus::Menu* view = tb::menus::View(menu);
+  if (!view) return;
+  bool iconColumn = false;
+  for (const auto& item : view->items) iconColumn |= item.iconType != kMenuNoIcon && item.icon;
+  for (size_t i = 0; i < view->items.size(); ++i) {
+    const tb::menus::Item& item = view->items[i];
+    GtkWidget* widget = ItemWidget(item, iconColumn);
+    if (!item.separator()) {
+      auto* data = new ItemData{menu, static_cast<MenuItemIndex>(i + 1), path, source,
+                                (item.attributes & kMenuItemAttrSubmenuParentChoosable) != 0};
+      g_object_set_data_full(G_OBJECT(widget), "vantorel-item", data,
+                             [](gpointer p) { delete static_cast<ItemData*>(p); });
+      g_signal_connect(widget, "select", G_CALLBACK(OnSelect), nullptr);
+      g_signal_connect(widget, "activate", G_CALLBACK(OnActivate), nullptr);
+      if (item.submenu) {
+        // Empty until the pointer reaches the item; OnSelect fills it then.
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), gtk_menu_new());
+        g_signal_connect(widget, "button-release-event", G_CALLBACK(OnParentRelease), nullptr);
+      }
+    }
+    gtk_widget_show_all(widget);
+    gtk_menu_shell_append(GTK_MENU_SHELL(gtkMenu), widget);
+  }
+}
+
+}  // namespace
+
+std::string Utf8(const std::u16string& text) {
+  std::u16string clean;
+  for (char16_t c : text)
+    if (c) clean.push_back(c);
+  gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(clean.data()),
+                                static_cast<glong>(clean.size()), nullptr, nullptr, nullptr);
+  std::string out = utf8 ? utf8 : "";
+  g_free(utf8);
+  return out;
+}
+
+GtkWidget* BuildMenu(MenuRef menu, std::shared_ptr<MenuSource> source) {
+  GtkWidget* gtkMenu = gtk_menu_new();
+  g_object_ref_sink(gtkMenu);
+  FillMenu(gtkMenu, menu, {}, source);
+  return gtkMenu;
+}
+
+GtkWidget* FindMenuWidget(GtkWidget* root, MenuRef menu) {
+  if (!root) return nullptr;
+  if (g_object_get_data(G_OBJECT(root), "vantorel-menu") == menu) return root;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+  GtkWidget* found = nullptr;
+  for (GList* child = children; child && !found; child = child->next) {
+    if (!GTK_IS_MENU_ITEM(child->data)) continue;
+    found = FindMenuWidget(gtk_menu_item_get_submenu(GTK_MENU_ITEM(child->data)), menu);
+  }
+  g_list_free(children);
+  return found;
+}
+
+}  // namespace tb::drivers::gtk

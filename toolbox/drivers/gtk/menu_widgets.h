@@ -1,0 +1,34 @@
+// GTK menus drawn from the toolbox's menu views, shared by contextual menus and pop-up buttons.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Menus.h>
+
+namespace tb::drivers::gtk {
+
+// What a shown menu tells its owner. `path` leads from the root menu to the item (1-based).
+struct MenuSource {
+  // The pointer reached the item: returns the submenu the item has now (nullptr: none), which
+  // is then drawn afresh, so that what the handlers built is what the user sees.
+  std::function<MenuRef(const std::vector<MenuItemIndex>& path, MenuRef menu, MenuItemIndex item)>
+      point;
+  // The user chose the item.
+  std::function<void(const std::vector<MenuItemIndex>& path, MenuRef menu, MenuItemIndex item)>
+      choose;
+};
+
+// A GtkMenu (floating reference sunk: the caller owns one reference) showing `menu`.
+GtkWidget* BuildMenu(MenuRef menu, std::shared_ptr<MenuSource> source);
+// The GtkMenu drawn for `menu` below `root` (root included), or nullptr.
+GtkWidget* FindMenuWidget(GtkWidget* root, MenuRef menu);
+
+// Text for GTK from the toolbox's UTF-16, without NUL characters (GTK strings end at one).
+std::string Utf8(const std::u16string& text);
+
+}  // namespace tb::drivers::gtk

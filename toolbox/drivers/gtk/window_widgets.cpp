@@ -1,0 +1,446 @@
+#include <Controls.h>
+#include <DriverInput.h>
+#include <MacErrors.h>
+
+#include <algorithm>
+
+#include "toolbox/drivers/gtk/driver_private.h"
+#include "toolbox/host/MenuView.h"
+#include "toolbox/host/WindowInput.h"
+#include "toolbox/host/WindowView.h"
+
+namespace tb::drivers::gtk {
+namespace {
+
+using tb::windows::ControlView;
+using tb::windows::ToolbarItemKind;
+using tb::windows::WindowView;
+
+// Signal data: the driver and the control or window a widget stands for.
+struct Target {
+  Driver::Impl* impl;
+  WindowRef window;
+  ControlRef control;
+};
+
+Target* NewTarget(GtkWidget* widget, Driver::Impl* impl, WindowRef window, ControlRef control) {
+  auto* target = new Target{impl, window, control};
+  g_object_set_data_full(G_OBJECT(widget), "vantorel-target", target,
+                         [](gpointer p) { delete static_cast<Target*>(p); });
+  return target;
+}
+
+// After the user's input the widgets show the toolbox's state again (a click the toolbox
+// refused leaves a check box as it was).
+void Fed(Target* target) {
+  target->impl->input = true;
+  target->impl->Sync(target->window);
+}
+
+void OnClicked(GtkWidget*, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return;
+  tb::windows::ClickControl(target->control);
+  Fed(target);
+}
+
+UInt16 CharCodeOf(const GdkEventKey* key) {
+  switch (key->keyval) {
+    case GDK_KEY_Return:
+      return 13;
+    case GDK_KEY_KP_Enter:
+      return 3;
+    case GDK_KEY_Escape:
+      return 27;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return 9;
+    case GDK_KEY_BackSpace:
+      return 8;
+    case GDK_KEY_Delete:
+      return 127;
+    default:
+      break;
+  }
+  gunichar c = gdk_keyval_to_unicode(key->keyval);
+  return c < 0x10000 ? static_cast<UInt16>(c) : 0;
+}
+
+// Keys go through the toolbox, so that the field's key filter sees every one.
+gboolean OnFieldKey(GtkWidget*, GdkEventKey* key, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  UInt16 code = CharCodeOf(key);
+  if (!code) return FALSE;  // arrows and other keys move the caret as GTK does
+  tb::windows::PressKey(target->window, code, ModifiersFromGdk(key->state));
+  Fed(target);
+  return TRUE;
+}
+
+gboolean OnFieldFocus(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return FALSE;
+  tb::windows::ControlView control;
+  WindowView view;
+  if (tb::windows::DescribeWindow(target->window, &view)) {
+    for (const auto& c : view.controls)
+      if (c.ref == target->control && !c.focused) tb::windows::ClickControl(target->control);
+  }
+  return FALSE;
+}
+
+gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  tb::windows::ClickCloseBox(target->window);
+  target->impl->input = true;
+  return TRUE;  // the window goes when the toolbox closes it
+}
+
+void OnToolbarButton(GtkWidget*, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return;
+  tb::windows::ClickToolbarButton(target->window);
+  Fed(target);
+}
+
+void OnToolbarItem(GtkToolButton* button, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  auto index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(button), "vantorel-index"));
+  tb::windows::ClickToolbarItem(target->window, index);
+  Fed(target);
+}
+
+// A pop-up button's menu: the toolbox points along the path as the pointer moves, so that
+// submenus fill on demand, and chooses the item the user clicks.
+void OnPopupPressed(GtkWidget* button, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return;
+  MenuRef menu = GetControlPopupMenuHandle(target->control);
+  if (!menu) return;
+  auto source = std::make_shared<MenuSource>();
+  ControlRef control = target->control;
+  source->point = [control](const std::vector<MenuItemIndex>& path, MenuRef, MenuItemIndex) {
+    MenuRef reached = nullptr;
+    tb::windows::TrackPopupMenu(control, path, false, &reached);
+    return reached;
+  };
+  source->choose = [target, control](const std::vector<MenuItemIndex>& path, MenuRef,
+                                     MenuItemIndex item) {
+    std::vector<MenuItemIndex> full = path;
+    full.push_back(item);
+    MenuRef reached = nullptr;
+    tb::windows::TrackPopupMenu(control, full, true, &reached);
+    target->impl->input = true;
+  };
+  Driver::Impl* impl = target->impl;
+  if (impl->popupWidget) {
+    gtk_widget_destroy(impl->popupWidget);
+    g_object_unref(impl->popupWidget);
+  }
+  impl->popupWidget = BuildMenu(menu, source);
+  g_signal_connect(impl->popupWidget, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer p) {
+                     auto* target = static_cast<Target*>(p);
+                     // The chosen item is activated after this: redraw once that is done.
+                     WindowRef window = target->window;
+                     Driver::Impl* impl = target->impl;
+                     struct Later {
+                       Driver::Impl* impl;
+                       WindowRef window;
+                     };
+                     g_idle_add(
+                         [](gpointer p) -> gboolean {
+                           auto* later = static_cast<Later*>(p);
+                           later->impl->Sync(later->window);
+                           delete later;
+                           return G_SOURCE_REMOVE;
+                         },
+                         new Later{impl, window});
+                   }),
+                   target);
+  gtk_menu_popup_at_widget(GTK_MENU(impl->popupWidget), button, GDK_GRAVITY_SOUTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+std::string PopupTitle(const ControlView& control) {
+  const tb::menus::Menu* view = tb::menus::View(control.menu);
+  if (view && control.value >= 1 && size_t(control.value) <= view->items.size())
+    return Utf8(view->items[control.value - 1].text);
+  return Utf8(control.title);
+}
+
+void SetPicture(GtkWidget* image, IconRef icon, int width, int height) {
+  int size = std::min(width, height) >= 32 ? 32 : 16;
+  if (GdkPixbuf* pixbuf = IconPixbuf(icon, size)) {
+    gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
+    g_object_unref(pixbuf);
+  } else {
+    gtk_image_clear(GTK_IMAGE(image));
+  }
+}
+
+GtkWidget* RadioNone(WindowWidgets& widgets, UInt32 group) {
+  GtkWidget*& none = widgets.radioNone[group];
+  // A hidden member of every group, active when no visible one is: GTK keeps one radio
+  // button of a group on, the toolbox may turn all of them off.
+  if (!none) none = g_object_ref_sink(gtk_radio_button_new(nullptr));
+  return none;
+}
+
+ControlParts MakeControl(Driver::Impl* impl, WindowRef window, WindowWidgets& widgets,
+                         const ControlView& c) {
+  ControlParts made;
+  made.kind = c.kind;
+  std::string title = Utf8(c.title);
+  GtkWidget* w = nullptr;
+  switch (c.kind) {
+    case kControlKindPushButton:
+      w = gtk_button_new_with_label(title.c_str());
+      if (c.icon) {
+        GtkWidget* image = gtk_image_new();
+        SetPicture(image, c.icon, 16, 16);
+        gtk_button_set_image(GTK_BUTTON(w), image);
+        gtk_button_set_always_show_image(GTK_BUTTON(w), TRUE);
+      }
+      g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), NewTarget(w, impl, window, c.ref));
+      break;
+    case kControlKindCheckBox:
+      w = gtk_check_button_new_with_label(title.c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), NewTarget(w, impl, window, c.ref));
+      break;
+    case kControlKindRadioButton: {
+      // Group 0 radio buttons stand alone: each gets a group of its own.
+      UInt32 group = c.group ? c.group : 0x80000000u | UInt32(widgets.controls.size());
+      w = gtk_radio_button_new_with_label_from_widget(GTK_RADIO_BUTTON(RadioNone(widgets, group)),
+                                                      title.c_str());
+      g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), NewTarget(w, impl, window, c.ref));
+      break;
+    }
+    case kControlKindStaticText:
+      w = gtk_label_new(nullptr);
+      gtk_label_set_xalign(GTK_LABEL(w), 0);
+      gtk_label_set_yalign(GTK_LABEL(w), 0);
+      gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+      break;
+    case kControlKindEditText: {
+      w = gtk_entry_new();
+      Target* target = NewTarget(w, impl, window, c.ref);
+      g_signal_connect(w, "key-press-event", G_CALLBACK(OnFieldKey), target);
+      g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFieldFocus), target);
+      break;
+    }
+    case kControlKindIcon:
+    case kControlKindPicture:
+      w = gtk_image_new();
+      break;
+    case kControlKindPopupButton: {
+      w = gtk_button_new_with_label("");
+      g_signal_connect(w, "clicked", G_CALLBACK(OnPopupPressed), NewTarget(w, impl, window, c.ref));
+      break;
+    }
+    case kControlKindGroupBox:
+      w = gtk_frame_new(title.c_str());
+      break;
+    case kControlKindSeparator:
+      w = gtk_separator_new(c.bounds.right - c.bounds.left >= c.bounds.bottom - c.bounds.top
+                                ? GTK_ORIENTATION_HORIZONTAL
+                                : GTK_ORIENTATION_VERTICAL);
+      break;
+    default:
+      // A radio group and kinds the driver does not draw keep their place, empty.
+      w = gtk_event_box_new();
+      break;
+  }
+  made.widget = w;
+  made.input = w;
+  gtk_widget_set_size_request(w, std::max(1, c.bounds.right - c.bounds.left),
+                              std::max(1, c.bounds.bottom - c.bounds.top));
+  gtk_fixed_put(GTK_FIXED(widgets.fixed), w, c.bounds.left, c.bounds.top);
+  return made;
+}
+
+void UpdateControl(WindowWidgets& widgets, ControlParts& made, const ControlView& c) {
+  GtkWidget* w = made.widget;
+  std::string title = Utf8(c.title);
+  switch (c.kind) {
+    case kControlKindPushButton:
+      gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      break;
+    case kControlKindCheckBox:
+      gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c.value == 1);
+      gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), c.value == 2);
+      break;
+    case kControlKindRadioButton: {
+      gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      if (c.value) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), TRUE);
+      } else if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w))) {
+        GSList* group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(w));
+        // The hidden member was the group's first: it is its last in the list.
+        if (GSList* last = g_slist_last(group))
+          gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(last->data), TRUE);
+      }
+      break;
+    }
+    case kControlKindStaticText: {
+      std::string text = Utf8(c.text);
+      gchar* escaped = g_markup_escape_text(text.c_str(), -1);
+      std::string markup = escaped;
+      g_free(escaped);
+      if (c.style & bold) markup = "<b>" + markup + "</b>";
+      if (c.style & italic) markup = "<i>" + markup + "</i>";
+      gtk_label_set_markup(GTK_LABEL(w), markup.c_str());
+      break;
+    }
+    case kControlKindEditText: {
+      std::string text = Utf8(c.text);
+      if (text != gtk_entry_get_text(GTK_ENTRY(w))) {
+        gtk_entry_set_text(GTK_ENTRY(w), text.c_str());
+        gtk_editable_set_position(GTK_EDITABLE(w), -1);
+      }
+      if (c.focused && !gtk_widget_has_focus(w)) gtk_widget_grab_focus(w);
+      break;
+    }
+    case kControlKindIcon:
+    case kControlKindPicture:
+      SetPicture(w, c.icon, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
+      break;
+    case kControlKindPopupButton:
+      gtk_button_set_label(GTK_BUTTON(w), (PopupTitle(c) + "  \u25BE").c_str());
+      break;
+    default:
+      break;
+  }
+  gtk_widget_set_sensitive(w, c.enabled && c.active);
+  gtk_widget_set_visible(w, c.visible);
+  gtk_fixed_move(GTK_FIXED(widgets.fixed), w, c.bounds.left, c.bounds.top);
+}
+
+std::string ToolbarShape(const WindowView& view) {
+  std::string shape;
+  for (const auto& item : view.toolbar) {
+    shape += std::to_string(int(item.kind)) + Utf8(item.label) + "|" +
+             std::to_string(reinterpret_cast<uintptr_t>(item.icon)) + "|" +
+             std::to_string(item.attributes) + "\n";
+  }
+  return shape;
+}
+
+void BuildToolbar(Driver::Impl* impl, WindowRef window, WindowWidgets& widgets,
+                  const WindowView& view) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widgets.toolbar));
+  for (GList* child = children; child; child = child->next)
+    gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(children);
+  for (size_t i = 0; i < view.toolbar.size(); ++i) {
+    const auto& item = view.toolbar[i];
+    GtkToolItem* tool = nullptr;
+    if (item.kind == ToolbarItemKind::item) {
+      GtkWidget* image = nullptr;
+      if (GdkPixbuf* pixbuf = IconPixbuf(item.icon, 32)) {
+        image = gtk_image_new_from_pixbuf(pixbuf);
+        g_object_unref(pixbuf);
+      }
+      tool = gtk_tool_button_new(image, Utf8(item.label).c_str());
+      g_object_set_data(G_OBJECT(tool), "vantorel-index", GSIZE_TO_POINTER(i));
+      gtk_widget_set_sensitive(GTK_WIDGET(tool), !(item.attributes & kHIToolbarItemDisabled));
+      g_signal_connect(tool, "clicked", G_CALLBACK(OnToolbarItem),
+                       NewTarget(GTK_WIDGET(tool), impl, window, nullptr));
+    } else {
+      tool = gtk_separator_tool_item_new();
+      gtk_separator_tool_item_set_draw(GTK_SEPARATOR_TOOL_ITEM(tool),
+                                       item.kind == ToolbarItemKind::separator);
+      if (item.kind == ToolbarItemKind::flexibleSpace) gtk_tool_item_set_expand(tool, TRUE);
+    }
+    gtk_toolbar_insert(GTK_TOOLBAR(widgets.toolbar), tool, -1);
+  }
+  gtk_widget_show_all(widgets.toolbar);
+}
+
+WindowWidgets MakeWindow(Driver::Impl* impl, WindowRef window, const WindowView& view) {
+  WindowWidgets widgets;
+  widgets.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  g_object_ref_sink(widgets.window);
+  gtk_window_set_resizable(GTK_WINDOW(widgets.window), FALSE);
+  // A header bar of our own, so the title, the close box and the toolbar button look the same
+  // with any window manager (or none).
+  widgets.header = gtk_header_bar_new();
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(widgets.header),
+                                       (view.attributes & kWindowCloseBoxAttribute) != 0);
+  gtk_window_set_titlebar(GTK_WINDOW(widgets.window), widgets.header);
+  if (view.attributes & kWindowToolbarButtonAttribute) {
+    widgets.toolbarButton = gtk_button_new_with_label("Toolbar");
+    g_signal_connect(widgets.toolbarButton, "clicked", G_CALLBACK(OnToolbarButton),
+                     NewTarget(widgets.toolbarButton, impl, window, nullptr));
+    gtk_header_bar_pack_end(GTK_HEADER_BAR(widgets.header), widgets.toolbarButton);
+  }
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  widgets.toolbar = gtk_toolbar_new();
+  gtk_toolbar_set_style(GTK_TOOLBAR(widgets.toolbar), GTK_TOOLBAR_BOTH);
+  gtk_box_pack_start(GTK_BOX(box), widgets.toolbar, FALSE, FALSE, 0);
+  widgets.fixed = gtk_fixed_new();
+  gtk_widget_set_size_request(widgets.fixed, view.bounds.right - view.bounds.left,
+                              view.bounds.bottom - view.bounds.top);
+  gtk_box_pack_start(GTK_BOX(box), widgets.fixed, TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(widgets.window), box);
+  g_signal_connect(widgets.window, "delete-event", G_CALLBACK(OnDelete),
+                   NewTarget(widgets.window, impl, window, nullptr));
+  gtk_widget_show_all(box);
+  gtk_widget_show_all(widgets.header);
+  return widgets;
+}
+
+}  // namespace
+
+void Driver::Impl::Sync(WindowRef window) {
+  WindowView view;
+  if (!tb::windows::DescribeWindow(window, &view)) {
+    Destroy(window);
+    return;
+  }
+  ++updating;
+  auto found = windows.find(window);
+  if (found == windows.end()) found = windows.emplace(window, MakeWindow(this, window, view)).first;
+  WindowWidgets& widgets = found->second;
+  gtk_window_set_title(GTK_WINDOW(widgets.window), Utf8(view.title).c_str());
+  gtk_window_move(GTK_WINDOW(widgets.window), view.bounds.left, view.bounds.top);
+
+  std::map<ControlRef, bool> seen;
+  for (const ControlView& c : view.controls) {
+    auto it = widgets.controls.find(c.ref);
+    if (it == widgets.controls.end())
+      it = widgets.controls.emplace(c.ref, MakeControl(this, window, widgets, c)).first;
+    UpdateControl(widgets, it->second, c);
+    seen[c.ref] = true;
+  }
+  for (auto it = widgets.controls.begin(); it != widgets.controls.end();) {
+    if (seen.count(it->first)) {
+      ++it;
+    } else {
+      gtk_widget_destroy(it->second.widget);
+      it = widgets.controls.erase(it);
+    }
+  }
+  std::string shape = ToolbarShape(view);
+  if (shape != widgets.toolbarShape) {
+    widgets.toolbarShape = shape;
+    BuildToolbar(this, window, widgets, view);
+  }
+  gtk_widget_set_visible(widgets.toolbar, view.hasToolbar && view.toolbarVisible);
+  gtk_widget_set_visible(widgets.window, view.visible);
+  --updating;
+}
+
+void Driver::Impl::Destroy(WindowRef window) {
+  auto it = windows.find(window);
+  if (it == windows.end()) return;
+  WindowWidgets widgets = it->second;
+  windows.erase(it);
+  gtk_widget_destroy(widgets.window);
+  g_object_unref(widgets.window);
+  for (auto& [group, none] : widgets.radioNone) {
+    gtk_widget_destroy(none);
+    g_object_unref(none);
+  }
+}
+
+}  // namespace tb::drivers::gtk
