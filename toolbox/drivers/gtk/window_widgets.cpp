@@ -6,6 +6,7 @@
 
 #include "toolbox/drivers/gtk/driver_private.h"
 #include "toolbox/host/MenuView.h"
+#include "toolbox/host/PictureView.h"
 #include "toolbox/host/WindowInput.h"
 #include "toolbox/host/WindowView.h"
 
@@ -177,6 +178,21 @@ void SetPicture(GtkWidget* image, IconRef icon, int width, int height) {
   }
 }
 
+// A picture control's 'PICT' at its own size; a picture the toolbox cannot decode shows nothing.
+void SetPictureBytes(GtkWidget* image, const std::vector<uint8_t>& bytes) {
+  tb::pictures::Pixels pixels = tb::pictures::DecodePicture(bytes);
+  if (pixels.width <= 0 || pixels.height <= 0) {
+    gtk_image_clear(GTK_IMAGE(image));
+    return;
+  }
+  GBytes* data = g_bytes_new(pixels.rgb.data(), pixels.rgb.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(data, GDK_COLORSPACE_RGB, FALSE, 8, pixels.width,
+                                                pixels.height, pixels.width * 3);
+  g_bytes_unref(data);
+  gtk_image_set_from_pixbuf(GTK_IMAGE(image), pixbuf);
+  g_object_unref(pixbuf);
+}
+
 GtkWidget* RadioNone(WindowWidgets& widgets, UInt32 group) {
   GtkWidget*& none = widgets.radioNone[group];
   // A hidden member of every group, active when no visible one is: GTK keeps one radio
@@ -301,8 +317,14 @@ void UpdateControl(WindowWidgets& widgets, ControlParts& made, const ControlView
       break;
     }
     case kControlKindIcon:
-    case kControlKindPicture:
       SetPicture(w, c.icon, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
+      break;
+    case kControlKindPicture:
+      if (!c.picture.empty()) {
+        SetPictureBytes(w, c.picture);
+      } else {
+        SetPicture(w, c.icon, c.bounds.right - c.bounds.left, c.bounds.bottom - c.bounds.top);
+      }
       break;
     case kControlKindPopupButton:
       gtk_button_set_label(GTK_BUTTON(w), (PopupTitle(c) + "  \u25BE").c_str());
