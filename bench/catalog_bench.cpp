@@ -12,26 +12,13 @@
 
 #include <Files.h>
 
+#include "bench/bench_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& Disk() {
-  static fs::path disk = [] {
-    std::string pattern = (fs::temp_directory_path() / "vantorel-bench-XXXXXX").string();
-    fs::path made = mkdtemp(pattern.data());
-    setenv("VANTOREL_SYSTEM_DISK", made.c_str(), 1);
-    static struct Cleanup {
-      fs::path path;
-      ~Cleanup() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-      }
-    } cleanup{made};
-    return made;
-  }();
-  return disk;
-}
+using bench::Disk;
 
 struct Folder {
   fs::path path;
