@@ -1,6 +1,7 @@
 #include "toolbox/host/ScreenDriver.h"
 
 #include "toolbox/host/DriverInput.h"
+#include "toolbox/host/WindowView.h"
 
 namespace tb::drivers {
 namespace {
@@ -12,6 +13,8 @@ void SetScreenDriver(ScreenDriver* driver) {
   if (driver) {
     tb::events::SetIdleWait(
         [driver](EventTimeout maxSeconds) { driver->WaitForInput(maxSeconds); });
+    // A driver chosen after windows were made (when the event loop starts) shows them too.
+    for (WindowRef window : tb::windows::WindowList()) driver->WindowChanged(window);
   } else {
     tb::events::SetIdleWait(nullptr);
   }
