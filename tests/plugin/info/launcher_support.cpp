@@ -128,18 +128,6 @@ std::vector<unsigned char> LaunchItemsFile(int count,
   return out;
 }
 
-std::vector<unsigned char> AliasRecordOf(const FSSpec& item) {
-  AliasHandle alias = nullptr;
-  EXPECT_EQ(NewAlias(nullptr, &item, &alias), noErr);
-  Size size = GetHandleSize(reinterpret_cast<Handle>(alias));
-  std::vector<unsigned char> out;
-  PutBE32(out, static_cast<unsigned long>(static_cast<UInt32>(size)));
-  out.insert(out.end(), reinterpret_cast<unsigned char*>(*alias),
-             reinterpret_cast<unsigned char*>(*alias) + size);
-  DisposeHandle(reinterpret_cast<Handle>(alias));
-  return out;
-}
-
 std::vector<unsigned char> SeparatorRecord() {
   return {0, 0, 0, 0};
 }
@@ -148,10 +136,6 @@ std::vector<std::string> TextsOf(const std::vector<MenuRow>& rows) {
   std::vector<std::string> texts;
   for (const MenuRow& row : rows) texts.push_back(row.separator ? "---" : row.text);
   return texts;
-}
-
-std::string NameOf(const FSSpec& spec) {
-  return std::string(tb::PascalView(spec.name));
 }
 
 }  // namespace tb::test

@@ -7,6 +7,7 @@
 
 #include <Files.h>
 #include <Menus.h>
+#include "tests/support/alias_records.h"
 #include "tests/support/menu_rows.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -36,13 +37,10 @@ class LauncherFixture : public PluginFixture {
 // The file's bytes: a big-endian count, then each record as given.
 std::vector<unsigned char> LaunchItemsFile(int count,
                                            const std::vector<std::vector<unsigned char>>& records);
-// One record: big-endian length and a new alias record of `item`.
-std::vector<unsigned char> AliasRecordOf(const FSSpec& item);
 // A separator record: length 0.
 std::vector<unsigned char> SeparatorRecord();
 
 // The rows' texts, a separator as "---".
 std::vector<std::string> TextsOf(const std::vector<MenuRow>& rows);
-std::string NameOf(const FSSpec& spec);
 
 }  // namespace tb::test

@@ -87,10 +87,6 @@ void RecentsFixture::SetRecentsBytes(const std::vector<unsigned char>& bytes) {
   FSClose(file);
 }
 
-std::string NameOf(const FSSpec& spec) {
-  return std::string(tb::PascalView(spec.name));
-}
-
 std::vector<std::string> RecentsFixture::RecordNames() {
   std::vector<unsigned char> bytes = RecentsBytes();
   std::vector<std::string> names;
@@ -121,15 +117,7 @@ FSSpec RecentsFixture::Item(const std::string& name) {
 }
 
 std::vector<unsigned char> RecentsFixture::RecordOf(const FSSpec& item) {
-  AliasHandle alias = nullptr;
-  EXPECT_EQ(NewAlias(nullptr, &item, &alias), noErr);
-  Size size = GetHandleSize(reinterpret_cast<Handle>(alias));
-  std::vector<unsigned char> out;
-  PutBE32(out, static_cast<unsigned long>(static_cast<UInt32>(size)));
-  out.insert(out.end(), reinterpret_cast<unsigned char*>(*alias),
-             reinterpret_cast<unsigned char*>(*alias) + size);
-  DisposeHandle(reinterpret_cast<Handle>(alias));
-  return out;
+  return AliasRecordOf(item);
 }
 
 }  // namespace tb::test

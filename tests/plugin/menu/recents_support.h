@@ -7,6 +7,7 @@
 
 #include <Files.h>
 #include <Menus.h>
+#include "tests/support/alias_records.h"
 #include "tests/support/menu_rows.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -39,7 +40,5 @@ class RecentsFixture : public PluginFixture {
 
   FSSpec recents_{};
 };
-
-std::string NameOf(const FSSpec& spec);
 
 }  // namespace tb::test
