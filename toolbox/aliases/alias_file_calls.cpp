@@ -29,7 +29,7 @@ struct Item {
 };
 
 OSErr Classify(const FSSpec& spec, Item* item) {
-  return tb::files::Guarded([&]() -> OSErr {
+  return tb::files::ReadGuarded([&]() -> OSErr {
     auto node = tb::files::NodeForSpec(&spec);
     if (!node) return node.error();
     item->isFolder = node->isFolder();

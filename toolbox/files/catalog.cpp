@@ -14,6 +14,7 @@
 #include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
 #include "toolbox/files/posix.h"
+#include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/sidecar.h"
 #include "toolbox/files/snapshot.h"
 
@@ -124,6 +125,7 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     return root;
   }
   if (id < 16) return OSErr{fnfErr};
+  if (RecentNode* recent = RecentById(volume, id)) return recent->node;
   // A folder with a current snapshot: its open descriptor gives its facts, no path walked.
   // (Not the system disk's directory met on the root volume: that is the system disk's root.)
   FolderSnapshot* s = CachedSnapshot(volume, id, true);
@@ -160,10 +162,12 @@ Result<Node> FolderById(Volume* volume, uint32_t id) {
 
 Result<Node> ChildByLinuxName(const Node& folder, const std::string& leaf) {
   if (leaf.find('/') != std::string::npos) return OSErr{fnfErr};
+  if (RecentNode* recent = RecentChild(folder.volume, folder.id, leaf)) return recent->node;
   std::string path = JoinPath(folder.path, leaf);
   if (IsSidecarEntry(AT_FDCWD, path)) return OSErr{fnfErr};
   auto node = NodeAtPath(path);
   if (!node) return node.error() == dirNFErr ? OSErr{fnfErr} : node.error();
+  if (node->volume == folder.volume) RememberNode(*node, folder.id);
   return node;
 }
 
@@ -186,6 +190,8 @@ Result<Node> ChildByToolboxName(const Node& folder, std::string_view macRoman) {
 
 uint32_t ParentId(const Node& node) {
   if (node.isRoot()) return fsRtParID;
+  RecentNode* recent = RecentById(node.volume, node.id);
+  if (recent && recent->parentId && recent->node.path == node.path) return recent->parentId;
   std::string parentPath = ParentPath(node.path);
   if (auto id = MetFolderId(node.volume, parentPath)) return *id;
   if (FolderSnapshot* s = CurrentSnapshotAt(node.volume, parentPath)) return s->folderId;
@@ -197,6 +203,23 @@ Result<Node> ParentOf(const Node& node) {
   if (node.isRoot()) return OSErr{fnfErr};
   return NodeAtPath(ParentPath(node.path));
 }
+
+namespace {
+
+// The entry `name` (a toolbox name) of `folder`, or where it would be.
+Result<Resolved> ResolveLeaf(Node folder, std::string_view name) {
+  auto node = ChildByToolboxName(folder, name);
+  if (node) {
+    std::string leaf(node->leaf());
+    return Resolved{std::move(folder), std::move(leaf), std::string(name), std::move(*node)};
+  }
+  if (node.error() != fnfErr) return node.error();
+  auto leaf = LinuxNameFromToolbox(name);
+  if (!leaf || name.size() > kSpecNameLimit) return OSErr{bdNamErr};
+  return Resolved{std::move(folder), *leaf, std::string(name), std::nullopt};
+}
+
+}  // namespace
 
 Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
   Volume* volume = VolumeByRefNum(vRefNum);
@@ -225,6 +248,9 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
     current = *folder;
   }
   if (text.starts_with(':')) text.remove_prefix(1);
+  if (text.empty()) return Resolved{current, "", "", current};
+  // A name in the folder: the common case, with no path to split.
+  if (text.find(':') == std::string_view::npos) return ResolveLeaf(std::move(current), text);
   std::vector<std::string_view> parts;
   if (!text.empty()) {
     for (;;) {
@@ -250,16 +276,18 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
     if (!parent) return OSErr{dirNFErr};
     return Resolved{current, "", "", *parent};
   }
-  auto node = ChildByToolboxName(current, last);
-  if (node) return Resolved{current, std::string(node->leaf()), std::string(last), *node};
-  if (node.error() != fnfErr) return node.error();
-  auto leaf = LinuxNameFromToolbox(last);
-  if (!leaf || last.size() > kSpecNameLimit) return OSErr{bdNamErr};
-  return Resolved{current, *leaf, std::string(last), std::nullopt};
+  return ResolveLeaf(std::move(current), last);
 }
 
 Result<Node> NodeForSpec(const FSSpec* spec) {
   if (!spec) return OSErr{paramErr};
+  // The item just listed, as its FSSpec names it.
+  if (spec->parID >= static_cast<SInt32>(fsRtDirID)) {
+    if (Volume* volume = VolumeByRefNum(spec->vRefNum)) {
+      auto id = static_cast<uint32_t>(spec->parID);
+      if (RecentNode* recent = RecentSpec(volume, id, PascalView(spec->name))) return recent->node;
+    }
+  }
   auto resolved = Resolve(spec->vRefNum, spec->parID, spec->name);
   if (!resolved) return resolved.error();
   if (!resolved->node) return OSErr{fnfErr};
@@ -281,20 +309,26 @@ Result<Node> NodeForRef(const FSRef* ref) {
 }
 
 void MakeRef(const Node& node, FSRef* ref) {
-  core::ByteWriter out;
-  out.PutU32(kRefMagic);
-  out.PutU16(static_cast<uint16_t>(node.volume->vRefNum));
-  out.PutZeros(2);
-  out.PutU32(node.id);
-  out.PutZeros(4);
-  out.PutU64(static_cast<uint64_t>(node.st.st_ino));
-  out.PutU64(static_cast<uint64_t>(node.st.st_dev));
   static_assert(sizeof ref->hidden >= 32);
   std::memset(ref->hidden, 0, sizeof ref->hidden);
-  std::memcpy(ref->hidden, out.bytes().data(), out.size());
+  // Written in place: refs are made for every listed item, a buffer each would be a waste.
+  auto put = [&](size_t at, uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      ref->hidden[at + i] = static_cast<UInt8>(value >> (8 * (size - 1 - i)));
+    }
+  };
+  put(0, kRefMagic, 4);
+  put(4, static_cast<uint16_t>(node.volume->vRefNum), 2);
+  put(8, node.id, 4);
+  put(16, static_cast<uint64_t>(node.st.st_ino), 8);
+  put(24, static_cast<uint64_t>(node.st.st_dev), 8);
 }
 
 std::string SpecName(const Node& node) {
+  RecentNode* recent = RecentById(node.volume, node.id);
+  if (recent && !recent->specName.empty() && recent->node.path == node.path) {
+    return recent->specName;
+  }
   if (node.isRoot()) {
     auto name = MacRomanFromUtf8(node.volume->name);
     return name ? *name : std::string("Volume");
@@ -351,8 +385,10 @@ timespec Created(const timespec& birth, const SidecarSummary& meta) {
   return birth;
 }
 
-SidecarSummary SidecarOf(const Node& node) {
-  if (node.isRoot()) return {};
+namespace {
+
+// What the sidecar holds, read now.
+SidecarSummary ReadSidecarOf(const Node& node) {
   // A snapshot taken within a timestamp tick of a change may have missed a sidecar.
   FolderSnapshot* s = CurrentSnapshotAt(node.volume, ParentPath(node.path));
   if (s && !s->racy) {
@@ -363,6 +399,18 @@ SidecarSummary SidecarOf(const Node& node) {
     }
   }
   return ReadSidecarSummary(node.path);
+}
+
+}  // namespace
+
+SidecarSummary SidecarOf(const Node& node) {
+  if (node.isRoot()) return {};
+  RecentNode* recent = RecentById(node.volume, node.id);
+  if (recent && recent->node.path != node.path) recent = nullptr;
+  if (recent && recent->sidecar) return *recent->sidecar;
+  SidecarSummary summary = ReadSidecarOf(node);
+  if (recent) recent->sidecar = summary;
+  return summary;
 }
 
 bool IsMountPoint(const Node& node) {

@@ -14,6 +14,7 @@
 #include "toolbox/files/guard.h"
 #include "toolbox/files/item_ops.h"
 #include "toolbox/files/names.h"
+#include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/snapshot.h"
 
 using namespace tb::files;
@@ -107,9 +108,8 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   if (entry.hasSidecar) meta = ReadSidecarSummary(snapshot->dirFd.get(), entry.name);
   uint32_t valence = 0;
   bool folder = S_ISDIR(st.st_mode);
-  if (pb->hFileInfo.ioNamePtr) {
-    tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, SpecNameFromLinux(entry.name, id, folder));
-  }
+  std::string specName = SpecNameFromLinux(entry.name, id, folder);
+  if (pb->hFileInfo.ioNamePtr) tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, specName);
   if (folder) {
     auto same = [](const timespec& a, const timespec& b) {
       return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -130,6 +130,18 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
         entry.countedCtime = (*child)->folder.st_ctim;
       }
     }
+  }
+  // The calls that follow about this entry (its FSSpec, FSRef, name, icon) find it read.
+  // (Not the system disk's directory met on the root volume: that is the system disk's root.)
+  std::string path = JoinPath(snapshot->path, entry.name);
+  if (st.st_dev == snapshot->folder.st_dev && VolumeForPath(path) == volume) {
+    Node node;
+    node.volume = volume;
+    node.id = id;
+    node.path = std::move(path);
+    node.st = st;
+    node.birth = birth;
+    RememberNode(node, folderId, snapshot->racy ? nullptr : &meta, std::move(specName));
   }
   // Another file system mounted inside the folder: callers walking a tree stop there.
   bool mountPoint = folder && st.st_dev != snapshot->folder.st_dev;
@@ -154,7 +166,7 @@ OSErr GetNode(CInfoPBRec* pb, const Node& node, bool writeName, uint32_t parentI
 
 OSErr PBGetCatInfoSync(CInfoPBPtr pb) {
   if (!pb) return paramErr;
-  OSErr err = Guarded([&]() -> OSErr {
+  OSErr err = ReadGuarded([&]() -> OSErr {
     SInt16 index = pb->hFileInfo.ioFDirIndex;
     Volume* volume = VolumeByRefNum(pb->hFileInfo.ioVRefNum);
     if (!volume) return nsvErr;
@@ -197,7 +209,7 @@ OSErr PBSetCatInfoSync(CInfoPBPtr pb) {
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* info,
                        HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef) {
   if (!ref) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto found = NodeForRef(ref);
     if (!found) return found.error();
     const Node& node = *found;
@@ -305,7 +317,7 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
 
 OSErr FSpGetFInfo(const FSSpec* spec, FInfo* fndrInfo) {
   if (!spec || !fndrInfo) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto node = NodeForSpec(spec);
     if (!node) return node.error();
     if (node->isFolder()) return notAFileErr;

@@ -14,7 +14,7 @@ using namespace tb::files;
 
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
   if (!spec) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto resolved = Resolve(vRefNum, dirID, fileName);
     if (!resolved) return resolved.error();
     if (resolved->node) return MakeSpec(*resolved->node, spec, KnownParentId(*resolved));
@@ -27,7 +27,7 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
 
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   if (!source || !newRef) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto node = NodeForSpec(source);
     if (!node) return node.error();
     MakeRef(*node, newRef);
@@ -38,7 +38,7 @@ OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                          TextEncoding textEncodingHint, FSRef* newRef) {
   if (!parentRef || !newRef || (nameLength && !name) || nameLength > 255) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto parent = NodeForRef(parentRef);
     if (!parent) return parent.error();
     if (!parent->isFolder()) return errFSNotAFolder;
@@ -54,7 +54,7 @@ OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const 
 
 OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) {
   if (!ref1 || !ref2) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto a = NodeForRef(ref1);
     if (!a) return a.error();
     auto b = NodeForRef(ref2);
@@ -66,7 +66,7 @@ OSErr FSCompareFSRefs(const FSRef* ref1, const FSRef* ref2) {
 
 OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
   if (!ref || !path || maxPathSize == 0) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     auto node = NodeForRef(ref);
     if (!node) return node.error();
     if (node->path.size() + 1 > maxPathSize) return pathTooLongErr;
@@ -77,7 +77,7 @@ OSStatus FSRefMakePath(const FSRef* ref, UInt8* path, UInt32 maxPathSize) {
 
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory) {
   if (!path || !ref) return paramErr;
-  return Guarded([&]() -> OSErr {
+  return ReadGuarded([&]() -> OSErr {
     std::string text(reinterpret_cast<const char*>(path));
     if (text.empty()) return fnfErr;
     if (text[0] != '/') {

@@ -8,6 +8,11 @@
 namespace tb::files {
 namespace {
 
+bool IsPlainAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string Swap(std::string text, char from, char to) {
   std::replace(text.begin(), text.end(), from, to);
   return text;
@@ -63,7 +68,9 @@ std::string SpecNameFromLinux(std::string_view leaf, uint32_t id, bool isFolder)
 
 std::optional<std::string> LinuxNameFromToolbox(std::string_view macRoman) {
   if (macRoman.empty() || macRoman.find(':') != std::string_view::npos) return std::nullopt;
-  std::string utf8 = Swap(Utf8FromMacRoman(macRoman), '/', ':');
+  // ASCII is the same in both encodings: the common case, without converting.
+  std::string utf8 =
+      Swap(IsPlainAscii(macRoman) ? std::string(macRoman) : Utf8FromMacRoman(macRoman), '/', ':');
   if (utf8 == "." || utf8 == ".." || utf8.find('\0') != std::string::npos) return std::nullopt;
   return utf8;
 }
@@ -86,7 +93,9 @@ std::optional<uint32_t> ShortenedNameId(std::string_view name) {
 
 std::u16string UnicodeNameFromLinux(std::string_view leaf) {
   std::u16string out;
-  if (auto decoded = DecodeUtf8(leaf)) {
+  if (IsPlainAscii(leaf)) {
+    out.assign(leaf.begin(), leaf.end());
+  } else if (auto decoded = DecodeUtf8(leaf)) {
     out = EncodeUtf16(*decoded);
   } else {
     out = *Utf16FromUtf8(Utf8FromMacRoman(leaf));  // not UTF-8: shown byte by byte

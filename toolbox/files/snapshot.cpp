@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "toolbox/files/catalog_order.h"
+#include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/sidecar.h"
 
 namespace tb::files {
@@ -184,6 +185,7 @@ CallScope::~CallScope() {
 }
 
 void NoteOwnChange() {
+  ForgetRecentNodes();
   if (gDepth > 0) gCall = ++gCalls;  // what this call has seen so far is no longer trusted
   for (auto& s : Cache()) {
     s->verifiedInCall = 0;

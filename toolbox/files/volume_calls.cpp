@@ -28,7 +28,7 @@ bool HasVolumeName(std::string_view name) {
 OSErr PBHGetVInfoSync(HParmBlkPtr pb) {
   if (!pb) return paramErr;
   HVolumeParam& v = pb->volumeParam;
-  OSErr err = Guarded([&]() -> OSErr {
+  OSErr err = ReadGuarded([&]() -> OSErr {
     Volume* volume = nullptr;
     if (v.ioVolIndex > 0) {
       volume = VolumeByIndex(v.ioVolIndex);

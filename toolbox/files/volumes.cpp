@@ -77,9 +77,46 @@ std::filesystem::path SystemDiskPath() {
   return SystemDisk()->root;
 }
 
+namespace {
+
+// VANTOREL_SYSTEM_DISK as it is now. Asked several times per call, so the environment is not
+// scanned each time. setenv puts a new entry in place of the old one or adds one at the end,
+// unsetenv moves the entries after the one it takes away: so while the list, the entry found
+// (or, with none found, the last entry and the end) stay in their places, nothing was changed.
+const char* SystemDiskVariable() {
+  static constexpr std::string_view kName = "VANTOREL_SYSTEM_DISK=";
+  static char** seenList = nullptr;
+  static char** seenPlace = nullptr;
+  static char* seenEntry = nullptr;
+  static size_t seenCount = 0;
+  static char* seenLast = nullptr;
+  if (environ && environ == seenList) {
+    if (seenPlace) {
+      if (*seenPlace == seenEntry) return seenEntry + kName.size();
+    } else if (seenCount > 0 && environ[seenCount - 1] == seenLast && !environ[seenCount]) {
+      return nullptr;
+    }
+  }
+  seenList = environ;
+  seenPlace = nullptr;
+  seenEntry = nullptr;
+  seenCount = 0;
+  seenLast = nullptr;
+  for (char** e = environ; e && *e; ++e, ++seenCount) {
+    seenLast = *e;
+    if (std::string_view(*e).starts_with(kName)) {
+      seenPlace = e;
+      seenEntry = *e;
+    }
+  }
+  return seenEntry ? seenEntry + kName.size() : nullptr;
+}
+
+}  // namespace
+
 Volume* SystemDisk() {
   auto& m = Volumes();
-  const char* env = getenv("VANTOREL_SYSTEM_DISK");
+  const char* env = SystemDiskVariable();
   if (env && *env && m.configured == env && !m.systemDisk.root.empty()) return &m.systemDisk;
   std::string wanted = env && *env ? env : DefaultSystemDiskPath();
   if (wanted != m.configured || m.systemDisk.root.empty()) {

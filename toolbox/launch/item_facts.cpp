@@ -54,9 +54,11 @@ OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath) {
     out->creator = finfo.fdCreator;
   }
   out->isSymlink = S_ISLNK(info.permissions[2]);
-  std::array<UInt8, PATH_MAX> path{};
-  if (withPath && FSRefMakePath(ref, path.data(), path.size()) == noErr) {
-    out->path = reinterpret_cast<const char*>(path.data());
+  if (withPath) {
+    std::array<UInt8, PATH_MAX> path{};
+    if (FSRefMakePath(ref, path.data(), path.size()) == noErr) {
+      out->path = reinterpret_cast<const char*>(path.data());
+    }
   }
   return noErr;
 }

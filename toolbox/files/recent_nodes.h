@@ -1,0 +1,41 @@
+// Items as recently read: the calls a listing makes about one item (read it by index, make
+// its FSSpec and FSRef, resolve it as an alias, ask its name, icon and information) find it on
+// the disk once instead of once per call.
+//
+// An item read is taken as it was while its folder's snapshot is current (its times asked once
+// per call, so an item another program made, renamed or took away is seen at once), within the
+// kernel's clock tick it was read in (the tick file systems take their timestamps from: a
+// change of its attributes by another program within it could go unseen by the times too).
+// Every change the toolbox makes, and every call that may make one, forgets them all.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "toolbox/files/catalog.h"
+#include "toolbox/files/sidecar.h"
+
+namespace tb::files {
+
+struct RecentNode {
+  Node node;
+  uint32_t parentId = 0;  // 0: not known
+  std::optional<SidecarSummary> sidecar;
+  std::string specName;  // the toolbox name (Mac Roman), empty when not yet made
+};
+
+// The item of an ID, or of a leaf in a folder, when read recently; null otherwise.
+RecentNode* RecentById(Volume* volume, uint32_t id);
+RecentNode* RecentChild(Volume* volume, uint32_t parentId, std::string_view leaf);
+// By toolbox name in a folder, as an FSSpec gives it.
+RecentNode* RecentSpec(Volume* volume, uint32_t parentId, std::string_view macRoman);
+// Keeps an item just read in the folder `parentId` (not kept when 0), with what is known of its
+// sidecar and toolbox name.
+void RememberNode(const Node& node, uint32_t parentId, const SidecarSummary* sidecar = nullptr,
+                  std::string specName = {});
+// Everything read so far may have changed.
+void ForgetRecentNodes();
+
+}  // namespace tb::files
