@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "toolbox/files/file_locks.h"
 #include "toolbox/files/fork_replace.h"
 #include "toolbox/files/guard.h"
 #include "toolbox/files/sidecar.h"
@@ -31,6 +32,7 @@ SInt16 FreeRefNum() {
 }
 
 bool HoldReadLock(int fd) {
+  NoteOwnLocksChanged();
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -69,6 +71,7 @@ ForkRange ResourceRange(const std::string& itemPath) {
 // (or a writer killed midway) sees the old fork or the new one. The fork then refers to the
 // new file, which keeps the old one's permissions; its ID changes with the inode.
 OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
+  NoteOwnLocksChanged();  // the old file's lock goes with it
   struct stat old;
   if (fstat(fork.fd.get(), &old) != 0) return ErrorFromErrno(errno);
   std::string temp;
@@ -98,6 +101,7 @@ OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
 OSErr OpenForkOf(const Node& node, ForkKind kind, SInt8 permission, SInt16* refNum) {
   if (node.isFolder()) return notAFileErr;
   if (permission < fsCurPerm || permission > fsRdWrPerm) return paramErr;
+  NoteOwnLocksChanged();  // locks taken here, or dropped again when the opening fails
   bool locked = IsLocked(node);
   bool writerOpen = false;
   for (auto& [n, f] : Table()) {
@@ -137,6 +141,7 @@ OpenFork* ForkByRefNum(SInt16 refNum) {
 }
 
 OSErr CloseFork(SInt16 refNum) {
+  NoteOwnLocksChanged();
   return Table().erase(refNum) ? noErr : rfNumErr;
 }
 
@@ -150,6 +155,7 @@ bool IsForkOpen(const Node& node, ForkKind kind) {
 bool IsBusy(const Node& node) {
   if (IsForkOpen(node, ForkKind::data) || IsForkOpen(node, ForkKind::resource)) return true;
   if (!S_ISREG(node.st.st_mode)) return false;
+  if (auto locked = FileHasLocks(node.st.st_dev, node.st.st_ino)) return *locked;
   Fd probe(open(node.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!probe) return false;
   struct flock lock {};

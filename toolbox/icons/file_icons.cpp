@@ -5,6 +5,7 @@
 
 #include <LaunchServices.h>
 #include "toolbox/core/guard.h"
+#include "toolbox/files/guard.h"
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
 #include "toolbox/icons/icons.h"
@@ -89,8 +90,11 @@ OSErr GetIconRefFromFSRef(const FSRef* ref, IconRef* theIconRef, SInt16* theLabe
 OSErr GetIconRefFromFile(const FSSpec* theFile, IconRef* theIconRef, SInt16* theLabel) {
   if (!theFile || !theIconRef) return paramErr;
   *theIconRef = nullptr;
-  FSRef ref;
-  OSErr err = FSpMakeFSRef(theFile, &ref);
-  if (err != noErr) return err;
-  return GetIconRefFromFSRef(&ref, theIconRef, theLabel);
+  // One File Manager call around both steps: the item's folder is asked about once.
+  return tb::files::ReadGuarded([&]() -> OSErr {
+    FSRef ref;
+    OSErr err = FSpMakeFSRef(theFile, &ref);
+    if (err != noErr) return err;
+    return GetIconRefFromFSRef(&ref, theIconRef, theLabel);
+  });
 }

@@ -1,10 +1,13 @@
 // Items: creating, locking, busy files, sidecars that follow their items, deleting folders.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 
+#include "tests/support/child_process.h"
 #include "tests/toolbox/files/files_fixture.h"
 #include "toolbox/files/sidecar.h"
 
@@ -175,6 +178,47 @@ TEST_F(Items, FileWithAnOpenForkIsBusy) {
   waitpid(child, nullptr, 0);
   EXPECT_EQ(FSpDelete(&spec), noErr);
   EXPECT_FALSE(fs::exists(disk() / "busy"));
+}
+
+// Any kind of lock another program holds on a file keeps it busy; the moment that program
+// lets go, the file can be deleted (no answer from before the release is reused).
+TEST_F(Items, FileLockedByAnotherProgramIsBusyUntilReleased) {
+  const struct {
+    const char* kind;
+    int (*take)(int fd);
+  } kLocks[] = {
+      {"flock", [](int fd) { return flock(fd, LOCK_SH); }},
+      {"POSIX",
+       [](int fd) {
+         struct flock lock {};
+         lock.l_type = F_RDLCK;
+         lock.l_whence = SEEK_SET;
+         return fcntl(fd, F_SETLK, &lock);
+       }},
+      {"open file description",
+       [](int fd) {
+         struct flock lock {};
+         lock.l_type = F_RDLCK;
+         lock.l_whence = SEEK_SET;
+         return fcntl(fd, F_OFD_SETLK, &lock);
+       }},
+  };
+  for (const auto& lock : kLocks) {
+    SCOPED_TRACE(lock.kind);
+    Touch(disk() / "held", "data");
+    FSSpec spec = MustSpec(":held");
+    std::string path = (disk() / "held").string();
+    ChildProcess holder;
+    ASSERT_EQ(holder.Start([&] {
+      int fd = open(path.c_str(), O_RDONLY);
+      return fd >= 0 && lock.take(fd) == 0 ? 0 : 1;
+    }),
+              0);
+    EXPECT_EQ(FSpDelete(&spec), fBsyErr);
+    holder.Stop();
+    EXPECT_EQ(FSpDelete(&spec), noErr);
+    EXPECT_FALSE(fs::exists(disk() / "held"));
+  }
 }
 
 TEST_F(Items, SidecarFollowsRenameMoveAndDelete) {
