@@ -1,0 +1,89 @@
+// ExamineContext (what the plug-in does when the contextual menu opens on a folder, before any
+// submenu is filled) on a folder of 1,000, 10,000 or 100,000 entries against the same call on
+// an empty folder, in the same iteration: the folder's size must not show.
+#include <map>
+
+#include <AEDataModel.h>
+#include <AppleEvents.h>
+#include <CFURL.h>
+#include <Files.h>
+#include <HostStrings.h>
+#include "bench/bench_support.h"
+#include "plugin/entry/menu_cycle.h"
+#include "plugin/entry/plugin_instance.h"
+
+namespace {
+
+void* Instance() {
+  static void* instance = [] {
+    bench::Disk();
+    CFURLRef url =
+        tb::CFURLFromPath(bench::fs::path(VANTOREL_BINARY_DIR) / "Vantorel.plugin", true);
+    gPluginBundle = CFBundleCreate(nullptr, url);
+    CFRelease(url);
+    return AbstractCMPluginFactory(nullptr, kContextualMenuTypeID);
+  }();
+  return instance;
+}
+
+FSSpec SpecOf(const bench::fs::path& path) {
+  FSRef ref;
+  FSSpec spec{};
+  FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
+  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
+  return spec;
+}
+
+const FSSpec& FolderOf(int count) {
+  static std::map<int, FSSpec> made;
+  if (auto it = made.find(count); it != made.end()) return it->second;
+  bench::fs::path path = bench::Disk() / ("Examined " + std::to_string(count));
+  if (count > 0) {
+    bench::MakeMixedFolder(path, count);
+  } else {
+    bench::fs::create_directories(path);
+  }
+  return made[count] = SpecOf(path);
+}
+
+// One opening of the menu on the folder, and the cleanup after it closes.
+double Examine(const FSSpec& folder) {
+  AEDescList context, pairs;
+  AECreateList(nullptr, 0, false, &context);
+  AEPutPtr(&context, 0, typeFSS, &folder, sizeof folder);
+  AECreateList(nullptr, 0, false, &pairs);
+  auto start = bench::Clock::now();
+  ExamineContext(Instance(), &context, &pairs);
+  PostMenuCleanup(Instance());
+  double seconds = bench::Seconds(start);
+  AEDisposeDesc(&pairs);
+  AEDisposeDesc(&context);
+  return seconds;
+}
+
+void ExamineFullVsEmpty(benchmark::State& state) {
+  const FSSpec& full = FolderOf(static_cast<int>(state.range(0)));
+  const FSSpec& empty = FolderOf(0);
+  bench::Sides sides;
+  for (auto _ : state) {
+    double toolbox = Examine(full);
+    sides.toolbox += toolbox;
+    sides.raw += Examine(empty);
+    state.SetIterationTime(toolbox);
+  }
+  // Per call on both sides: "toolbox" is the full folder, "raw" the empty one.
+  sides.Report(state, 1);
+}
+
+void RegisterAll() {
+  for (int64_t n : bench::Sizes()) {
+    benchmark::RegisterBenchmark("ExamineFullVsEmpty", ExamineFullVsEmpty)
+        ->Arg(n)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+}  // namespace
+
+VANTOREL_BENCHMARK_MAIN(RegisterAll)
