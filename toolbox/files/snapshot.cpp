@@ -30,9 +30,11 @@ int64_t Nanos(const timespec& t) {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
+// The kernel's tick is fine enough for a trust of a few milliseconds, and reading it costs
+// far less than the precise clock (it is read at every call).
 int64_t MonotonicNow() {
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return Nanos(now);
 }
 
