@@ -50,4 +50,14 @@ std::vector<MenuRow> MenuRowsOf(MenuRef menu) {
   return rows;
 }
 
+void PrintTo(const ShownRow& row, std::ostream* os) {
+  *os << (row.separator ? "separator" : "\"" + row.text + "\"");
+  if (!row.enabled) *os << " disabled";
+  if (row.style & bold) *os << " bold";
+  if (row.style & italic) *os << " italic";
+  if (row.style & outline) *os << " outline";
+  if (row.submenu) *os << " >";
+  if (row.icon) *os << " icon";
+}
+
 }  // namespace tb::test

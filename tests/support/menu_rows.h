@@ -3,6 +3,7 @@
 // records the plug-in keeps on a file item.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ struct MenuRow {
   bool hasProcess = false;  // the plug-in's record of a running application, in `process`
   ProcessSerialNumber process = {};
 };
+
+// What a screen shows of an item, whichever driver shows it: the text (without NUL characters,
+// which no screen shows, and none for a separator), the enabled state, the bold, italic and
+// outline styles, and whether it is a separator, opens a submenu and has an icon.
+struct ShownRow {
+  std::string text;
+  bool enabled = true;
+  Style style = 0;
+  bool separator = false;
+  bool submenu = false;
+  bool icon = false;
+  bool operator==(const ShownRow&) const = default;
+};
+void PrintTo(const ShownRow& row, std::ostream* os);
 
 // Item `index` (from 1) of `menu`.
 MenuRow MenuRowAt(MenuRef menu, MenuItemIndex index);
