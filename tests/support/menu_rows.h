@@ -47,4 +47,10 @@ MenuRow MenuRowAt(MenuRef menu, MenuItemIndex index);
 // Every item of `menu`, in order.
 std::vector<MenuRow> MenuRowsOf(MenuRef menu);
 
+// What a screen shows of the toolbox's rows.
+std::vector<ShownRow> ShownRowsOf(const std::vector<MenuRow>& rows);
+// The items at `depth` of a menu as the desktop's script mode prints it (a line per item:
+// its number, its text in quotes, then its marks), up to the next line of a lower depth.
+std::vector<ShownRow> ShownRowsOfScript(const std::string& printed, int depth);
+
 }  // namespace tb::test

@@ -67,7 +67,9 @@ inline GtkWidget* ItemNamed(GtkWidget* shell, const std::string& text) {
 // The styles the label's markup gives: bold, italic, and the light weight standing for outline.
 inline Style StyleOf(GtkWidget* label) {
   Style style = 0;
-  PangoAttrList* list = label ? gtk_label_get_attributes(GTK_LABEL(label)) : nullptr;
+  // The layout's attributes hold the markup's; the label's own are only those set directly.
+  PangoAttrList* list =
+      label ? pango_layout_get_attributes(gtk_label_get_layout(GTK_LABEL(label))) : nullptr;
   if (!list) return style;
   PangoAttrIterator* it = pango_attr_list_get_iterator(list);
   do {

@@ -84,7 +84,11 @@ gboolean OnParentRelease(GtkWidget* widget, GdkEventButton*, gpointer) {
 }
 
 GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn, bool menuEnabled) {
-  if (item.separator()) return gtk_separator_menu_item_new();
+  if (item.separator()) {
+    GtkWidget* separator = gtk_separator_menu_item_new();
+    gtk_widget_set_sensitive(separator, item.enabled() && menuEnabled);
+    return separator;
+  }
   GtkWidget* widget = gtk_menu_item_new();
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_margin_start(box, static_cast<int>(item.indent) * kIndentStep);
