@@ -34,6 +34,7 @@
 #include <Processes.h>
 #include <ScreenDriver.h>
 #include "desktop/browser/browser.h"
+#include "desktop/browser/finder_view.h"
 #include "desktop/cmm/plugin_host.h"
 #include "desktop/finder_service/finder.h"
 #include "desktop/script/item_paths.h"
@@ -110,15 +111,7 @@ int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbac
       tracking.Finish(outcome.menu, outcome.item, outcome.commandResult);
       menuDone = true;
     });
-    // The Finder's requests act on the browser.
-    callbacks.openFolder = [&](const std::string& folder) { browser.Open(folder); };
-    callbacks.reveal = [&](const std::string& folder, const std::string& item) {
-      browser.Open(folder, item);
-    };
-    callbacks.update = [&](const std::string& folder, const std::string&) {
-      browser.Refresh(folder);
-    };
-    desktop::finder::SetCallbacks(callbacks);
+    desktop::finder::SetCallbacks(desktop::browser::ShowRequestsIn(browser, callbacks));
     if (popup) {
       tracking.Open(items, 0);
       while (!menuDone && tb::events::RunLoopOnce(0.05)) {

@@ -87,17 +87,36 @@ void Browser::Open(const std::string& folder, const std::string& item) {
     gtk_icon_view_set_activate_on_single_click(GTK_ICON_VIEW(w->view), FALSE);
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(scroller), w->view);
-    gtk_container_add(GTK_CONTAINER(w->window), scroller);
+    // What came of the Finder's requests on this folder, above the items.
+    w->messageBar = gtk_info_bar_new();
+    gtk_info_bar_set_show_close_button(GTK_INFO_BAR(w->messageBar), TRUE);
+    g_signal_connect(w->messageBar, "response", G_CALLBACK(+[](GtkInfoBar* bar, gint, gpointer) {
+                       gtk_widget_hide(GTK_WIDGET(bar));
+                     }),
+                     nullptr);
+    w->message = gtk_label_new(nullptr);
+    gtk_label_set_line_wrap(GTK_LABEL(w->message), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(w->message), 0);
+    gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(w->messageBar))),
+                      w->message);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_start(GTK_BOX(box), w->messageBar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), scroller, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(w->window), box);
     g_signal_connect(w->view, "item-activated", G_CALLBACK(OnActivated), w);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(OnButton), w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(OnDestroy), w);
     it = windows_.emplace(folder, w).first;
     Fill(*w);
     gtk_widget_show_all(w->window);
+    gtk_widget_hide(w->messageBar);
   }
   Window& w = *it->second;
   gtk_window_present(GTK_WINDOW(w.window));
-  if (item.empty()) return;
+  if (!item.empty()) Select(w, item);
+}
+
+void Browser::Select(Window& w, const std::string& item) {
   GtkTreeModel* model = GTK_TREE_MODEL(w.store);
   GtkTreeIter iter;
   for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
@@ -115,9 +134,24 @@ void Browser::Open(const std::string& folder, const std::string& item) {
   }
 }
 
-void Browser::Refresh(const std::string& folder) {
+bool Browser::Refresh(const std::string& folder, const std::string& item) {
   auto it = windows_.find(folder);
-  if (it != windows_.end()) Fill(*it->second);
+  if (it == windows_.end()) return false;
+  Fill(*it->second);
+  if (!item.empty()) Select(*it->second, item);
+  return true;
+}
+
+bool Browser::ShowMessage(const std::string& folder, const std::string& text, bool error) {
+  auto it = windows_.find(folder);
+  if (it == windows_.end()) return false;
+  Window& w = *it->second;
+  gtk_label_set_text(GTK_LABEL(w.message), text.c_str());
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(w.messageBar),
+                                error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
+  gtk_widget_show(w.messageBar);
+  gtk_window_present(GTK_WINDOW(w.window));
+  return true;
 }
 
 void Browser::Fill(Window& w) {
@@ -185,6 +219,34 @@ void Browser::OnDestroy(GtkWidget*, gpointer data) {
   w->owner->windows_.erase(w->folder);
   g_object_unref(w->store);
   delete w;
+}
+
+std::string Browser::Message(const std::string& folder, bool* error) const {
+  auto it = windows_.find(folder);
+  if (it == windows_.end() || !gtk_widget_get_visible(it->second->messageBar)) return "";
+  if (error) {
+    *error =
+        gtk_info_bar_get_message_type(GTK_INFO_BAR(it->second->messageBar)) == GTK_MESSAGE_ERROR;
+  }
+  return gtk_label_get_text(GTK_LABEL(it->second->message));
+}
+
+std::vector<std::string> Browser::Selected(const std::string& folder) const {
+  std::vector<std::string> names;
+  auto it = windows_.find(folder);
+  if (it == windows_.end()) return names;
+  GtkTreeModel* model = GTK_TREE_MODEL(it->second->store);
+  GList* paths = gtk_icon_view_get_selected_items(GTK_ICON_VIEW(it->second->view));
+  for (GList* p = paths; p; p = p->next) {
+    GtkTreeIter iter;
+    gchar* name = nullptr;
+    if (gtk_tree_model_get_iter(model, &iter, static_cast<GtkTreePath*>(p->data)))
+      gtk_tree_model_get(model, &iter, kName, &name, -1);
+    if (name) names.push_back(name);
+    g_free(name);
+  }
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return names;
 }
 
 GtkWidget* Browser::IconView(const std::string& folder) const {

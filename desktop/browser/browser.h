@@ -34,8 +34,13 @@ class Browser {
   // Opens a window on the folder, or brings its window forward; selects `item` (a Linux path
   // in the folder) when given.
   void Open(const std::string& folder, const std::string& item = "");
-  // Reads the folder again, if a window shows it.
-  void Refresh(const std::string& folder);
+  // Reads the folder again, if a window shows it, and selects `item` (a Linux path in the
+  // folder) when given. False when no window shows the folder.
+  bool Refresh(const std::string& folder, const std::string& item = "");
+  // Shows a line for the person in the folder's window (a bar above its items, until they
+  // close it or the next line comes) and brings the window forward; an error is shown as one.
+  // False when no window shows the folder.
+  bool ShowMessage(const std::string& folder, const std::string& text, bool error);
   // Opens the contextual menu for the items at the pointer.
   void PopUp(const std::vector<FSSpec>& items);
   // Whether a window is still open (the program ends with the last one).
@@ -43,16 +48,23 @@ class Browser {
   // For tests: the icon view of the folder's window, and an item's place on the screen.
   GtkWidget* IconView(const std::string& folder) const;
   bool ItemOnScreen(const std::string& folder, const std::string& name, int* x, int* y) const;
+  // For tests: the line the folder's window shows (empty when none), whether it is an error,
+  // and the names of its selected items.
+  std::string Message(const std::string& folder, bool* error = nullptr) const;
+  std::vector<std::string> Selected(const std::string& folder) const;
 
  private:
   struct Window {
     GtkWidget* window = nullptr;
     GtkWidget* view = nullptr;
     GtkListStore* store = nullptr;
+    GtkWidget* messageBar = nullptr;
+    GtkWidget* message = nullptr;
     std::string folder;
     Browser* owner = nullptr;
   };
   void Fill(Window& window);
+  static void Select(Window& window, const std::string& item);
   static void OnActivated(GtkIconView* view, GtkTreePath* path, gpointer data);
   static gboolean OnButton(GtkWidget* view, GdkEventButton* event, gpointer data);
   static void OnDestroy(GtkWidget* widget, gpointer data);

@@ -53,6 +53,10 @@ void Describe(MenuRef menu, int depth, bool numbered, std::set<MenuRef>& open, s
     GetItemStyle(menu, i, &style);
     if (style & bold) line += "  bold";
     if (style & italic) line += "  italic";
+    if (style & outline) line += "  outline";
+    MenuItemAttributes attributes = 0;
+    GetMenuItemAttributes(menu, i, &attributes);
+    if (attributes & kMenuItemAttrSeparator) line += "  separator";
     if (!IsMenuItemEnabled(menu, i)) line += "  disabled";
     UInt8 iconType = 0;
     Handle icon = nullptr;

@@ -62,8 +62,8 @@ class ContextualMenuHost {
 };
 
 // The menu as text, one line per item: its text in quotes (a NUL shown as \0) indented by
-// its level, its command, its style, "disabled", "icon", and ">" for a submenu, whose items
-// follow indented.
+// its level, its command, its style ("bold", "italic", "outline"), "separator", "disabled",
+// "icon", and ">" for a submenu, whose items follow indented.
 std::string DescribeMenu(MenuRef menu);
 
 }  // namespace desktop::cmm

@@ -26,6 +26,20 @@ struct LaunchRequest {
 // Starts what was asked, detached; false when it could not be started.
 using Launcher = std::function<bool(const LaunchRequest&)>;
 
+// What became of one item of a delete (to the Trash) or copy request.
+struct ItemOutcome {
+  enum class Action { trash, copy };
+  Action action = Action::trash;
+  std::string item;         // the item's Linux path, where it was
+  std::string destination;  // a copy's destination folder
+  OSErr error = noErr;      // noErr: carried out
+
+  // The item's name, the folder it was in, and where its copy is (or would have been).
+  std::string Name() const;
+  std::string Folder() const;
+  std::string CopyPath() const;
+};
+
 struct Callbacks {
   // A folder to show in the browser.
   std::function<void(const std::string& folder)> openFolder;
@@ -33,6 +47,8 @@ struct Callbacks {
   std::function<void(const std::string& folder, const std::string& item)> reveal;
   // The browser re-reads `folder`, which holds the changed `item`.
   std::function<void(const std::string& folder, const std::string& item)> update;
+  // An item of a delete or copy request was carried out, or failed; one call per item.
+  std::function<void(const ItemOutcome& outcome)> itemDone;
   // Replaces the real launcher (fork and exec, or GIO's default application).
   Launcher launcher;
 };

@@ -5,6 +5,11 @@
 namespace desktop::finder {
 namespace {
 
+void Report(ItemOutcome::Action action, const std::string& item, const std::string& destination,
+            OSErr error) {
+  if (CurrentCallbacks().itemDone) CurrentCallbacks().itemDone({action, item, destination, error});
+}
+
 OSErr HandleReveal(const AppleEvent* event, AppleEvent*, SRefCon) {
   std::vector<Item> items;
   OSErr err = ItemsOf(event, keyDirectObject, &items);
@@ -30,6 +35,7 @@ OSErr HandleDelete(const AppleEvent* event, AppleEvent*, SRefCon) {
   OSErr err = ItemsOf(event, keyDirectObject, &items);
   for (const Item& item : items) {
     OSErr e = tb::files::MoveItemToTrash(item.spec);
+    Report(ItemOutcome::Action::trash, item.path, "", e);
     if (e == noErr) {
       Record("trash " + item.path);
     } else if (err == noErr) {
@@ -48,6 +54,7 @@ OSErr HandleCopy(const AppleEvent* event, AppleEvent*, SRefCon) {
   err = ItemsOf(event, keyDirectObject, &items);
   for (const Item& item : items) {
     OSErr e = tb::files::CopyItemInto(item.path, folder);
+    Report(ItemOutcome::Action::copy, item.path, folder, e);
     if (e == noErr) {
       Record("copy " + item.path + " -> " + folder);
     } else if (err == noErr) {
@@ -71,6 +78,18 @@ constexpr Handler kHandlers[] = {
 };
 
 }  // namespace
+
+std::string ItemOutcome::Name() const {
+  return LeafOf(item);
+}
+
+std::string ItemOutcome::Folder() const {
+  return FolderOf(item);
+}
+
+std::string ItemOutcome::CopyPath() const {
+  return destination + "/" + Name();
+}
 
 OSErr InstallHandlers() {
   for (const Handler& h : kHandlers) {

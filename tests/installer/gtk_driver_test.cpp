@@ -1,5 +1,7 @@
-// The built Installer.app shows its window on a display when started with VANTOREL_DRIVER=gtk:
-// the toolbox loads its GTK driver module and draws the windows made before the loop started.
+// The Installer on a display: started with VANTOREL_DRIVER=gtk, the built Installer.app shows
+// its window (the toolbox loads its GTK driver module and draws the windows made before the
+// loop started) with the nib's menu bar, whose items and keys run the Installer's commands.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,7 +12,11 @@
 #include <filesystem>
 #include <string>
 
+#include <GtkDriver.h>
+#include <ScreenDriver.h>
 #include "tests/installer/installer_fixture.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_menus.h"
 
 namespace installer_test {
 namespace {
@@ -36,30 +42,111 @@ void Stop(pid_t pid) {
   waitpid(pid, nullptr, 0);
 }
 
-class GtkInstaller : public InstallerTest {};
+class GtkInstaller : public InstallerTest {
+ protected:
+  // An X server of its own, or why there is none.
+  std::string StartServer() {
+    if (!Have("Xvfb") || !Have("xdotool")) return "Xvfb or xdotool is missing";
+    int display = 70 + getpid() % 200;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+    display_ = ":" + std::to_string(display);
+    server_ = Start("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp");
+    for (int i = 0; i < 300 && !std::filesystem::exists("/tmp/.X11-unix/X" + display_.substr(1));
+         ++i) {
+      usleep(10000);
+    }
+    return "";
+  }
+  void TearDown() override {
+    Stop(installer_);
+    Stop(server_);
+    InstallerTest::TearDown();
+  }
+  // The built Installer.app under the GTK driver; true once its main window is on the display.
+  bool StartInstallerApp() {
+    std::filesystem::path app =
+        std::filesystem::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
+    installer_ = Start("env DISPLAY=" + display_ + " VANTOREL_DRIVER=gtk '" + app.string() + "'");
+    for (int i = 0; i < 200; ++i) {
+      if (X("search --onlyvisible --name '^Vantorel Installer$'")) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+  bool X(const std::string& xdotool) {
+    return std::system(("DISPLAY=" + display_ + " xdotool " + xdotool + " >/dev/null").c_str()) ==
+           0;
+  }
+
+  std::string display_;
+  pid_t server_ = 0;
+  pid_t installer_ = 0;
+};
 
 TEST_F(GtkInstaller, ShowsTheMainWindowOnTheDisplay) {
-  if (!Have("Xvfb") || !Have("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
-  int display = 70 + getpid() % 200;
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
-  std::string name = ":" + std::to_string(display);
-  pid_t server = Start("Xvfb " + name + " -screen 0 1024x768x24 -nolisten tcp");
-  for (int i = 0; i < 300 && !std::filesystem::exists("/tmp/.X11-unix/X" + name.substr(1)); ++i) {
-    usleep(10000);
+  std::string why = StartServer();
+  if (!why.empty()) GTEST_SKIP() << why;
+  EXPECT_TRUE(StartInstallerApp()) << "no visible window \"Vantorel Installer\" on " << display_;
+}
+
+TEST_F(GtkInstaller, CtrlQFromTheMenuBarEndsTheInstaller) {
+  std::string why = StartServer();
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(StartInstallerApp());
+  // The keys go to the window under the pointer (once it is mapped there).
+  bool pointed = false;
+  for (int i = 0; i < 50 && !pointed; ++i) {
+    pointed = X("search --onlyvisible --name '^Vantorel Installer$' mousemove --window %1 100 100");
+    if (!pointed) usleep(50000);
   }
-  std::filesystem::path app =
-      std::filesystem::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
-  pid_t installer = Start("env DISPLAY=" + name + " VANTOREL_DRIVER=gtk '" + app.string() + "'");
-  bool shown = false;
-  std::string search = "DISPLAY=" + name + " xdotool search --onlyvisible --name " +
-                       "'^Vantorel Installer$' >/dev/null 2>&1";
-  for (int i = 0; i < 200 && !shown; ++i) {
-    shown = std::system(search.c_str()) == 0;
-    if (!shown) usleep(50000);
+  ASSERT_TRUE(pointed);
+  ASSERT_TRUE(X("key ctrl+q"));
+  int status = -1;
+  bool ended = false;
+  for (int i = 0; i < 200 && !ended; ++i) {
+    ended = waitpid(installer_, &status, WNOHANG) == installer_;
+    if (!ended) usleep(50000);
   }
-  Stop(installer);
-  Stop(server);
-  EXPECT_TRUE(shown) << "no visible window \"Vantorel Installer\" on " << name;
+  EXPECT_TRUE(ended) << "the Installer still runs after Ctrl+Q";
+  if (ended) {
+    installer_ = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+}
+
+// The Installer's own start-up in this process, drawn by the GTK driver: the menu bar is the
+// nib's, and choosing About from it presents the About box, which dims the Install menu.
+TEST_F(InstallerTest, TheMenuBarIsTheNibsAndItsAboutItemShowsTheAboutBox) {
+  screentest::Screen screen;
+  std::string why = screen.Start();
+  if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
+  tb::drivers::gtk::Driver driver;
+  StartInstaller();
+  tb::drivers::SetScreenDriver(&driver);
+  GtkWidget* bar = driver.MenuBarWidget(gMoveWindow);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(screentest::PumpUntil([&] { return gtk_widget_get_mapped(bar); }));
+  screentest::PumpUntil([] { return false; }, 0.3);
+  EXPECT_THAT(screentest::Texts(bar), ::testing::ElementsAre("Installer", "Install"));
+
+  int x = 0, y = 0;
+  GtkWidget* title = screentest::ItemNamed(bar, "Installer");
+  ASSERT_TRUE(screentest::CenterOf(title, &x, &y));
+  screentest::Click(x, y, 1);
+  GtkWidget* menu = nullptr;
+  ASSERT_TRUE(screentest::PumpUntil([&] {
+    menu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(title));
+    return menu && gtk_widget_get_mapped(menu);
+  }));
+  EXPECT_THAT(screentest::Texts(menu),
+              ::testing::ElementsAre("About Vantorel Installer", "", "Quit Installer"));
+  ASSERT_TRUE(
+      screentest::CenterOf(screentest::ItemNamed(menu, "About Vantorel Installer"), &x, &y));
+  screentest::Click(x, y, 1);
+  EXPECT_TRUE(screentest::PumpUntil([] { return IsWindowVisible(gAboutWindow); }));
+  EXPECT_TRUE(screentest::PumpUntil(
+      [&] { return !gtk_widget_get_sensitive(screentest::ItemNamed(bar, "Install")); }));
+  tb::drivers::SetScreenDriver(nullptr);
 }
 
 }  // namespace

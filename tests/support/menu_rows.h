@@ -3,6 +3,7 @@
 // records the plug-in keeps on a file item.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,29 @@ struct MenuRow {
   ProcessSerialNumber process = {};
 };
 
+// What a screen shows of an item, whichever driver shows it: the text (without NUL characters,
+// which no screen shows, and none for a separator), the enabled state, the bold, italic and
+// outline styles, and whether it is a separator, opens a submenu and has an icon.
+struct ShownRow {
+  std::string text;
+  bool enabled = true;
+  Style style = 0;
+  bool separator = false;
+  bool submenu = false;
+  bool icon = false;
+  bool operator==(const ShownRow&) const = default;
+};
+void PrintTo(const ShownRow& row, std::ostream* os);
+
 // Item `index` (from 1) of `menu`.
 MenuRow MenuRowAt(MenuRef menu, MenuItemIndex index);
 // Every item of `menu`, in order.
 std::vector<MenuRow> MenuRowsOf(MenuRef menu);
+
+// What a screen shows of the toolbox's rows.
+std::vector<ShownRow> ShownRowsOf(const std::vector<MenuRow>& rows);
+// The items at `depth` of a menu as the desktop's script mode prints it (a line per item:
+// its number, its text in quotes, then its marks), up to the next line of a lower depth.
+std::vector<ShownRow> ShownRowsOfScript(const std::string& printed, int depth);
 
 }  // namespace tb::test

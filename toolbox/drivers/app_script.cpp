@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <string>
 
@@ -122,10 +121,10 @@ void AppScriptDriver::Run(const script::Command& command) {
       if (MenuTitle(menu) != words[1]) continue;
       for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
         if (IsSeparator(menu, i) || ItemText(menu, i) != words[2]) continue;
-        if (!IsMenuItemEnabled(menu, 0) || !IsMenuItemEnabled(menu, i)) {
+        if (tb::menus::ChooseFromMenuBar(menu, i, GetCurrentKeyModifiers()) ==
+            tb::menus::MenuBarChoice::disabled) {
           return Fail(command, Quoted(words[2]) + " is disabled");
         }
-        tb::menus::SendCommandProcess(menu, i);
         return;
       }
       return Fail(command, "no item " + Quoted(words[2]) + " in menu " + Quoted(words[1]));
@@ -138,22 +137,11 @@ void AppScriptDriver::Run(const script::Command& command) {
         !script::ParseModifiers(words[1].substr(0, plus), &modifiers) || !(modifiers & cmdKey)) {
       return Fail(command, "a key equivalent is cmd+C");
     }
-    int wanted = std::toupper(static_cast<unsigned char>(words[1].back()));
-    for (MenuRef menu : tb::windows::MenuBarMenus()) {
-      for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
-        CharParameter key = 0;
-        GetItemCmd(menu, i, &key);
-        if (!key || std::toupper(key) != wanted) continue;
-        // A disabled item's key does nothing, as with a person at the keyboard.
-        if (IsMenuItemEnabled(menu, 0) && IsMenuItemEnabled(menu, i)) {
-          tb::events::SetCurrentKeyModifiers(modifiers);
-          tb::menus::SendCommandProcess(menu, i);
-          tb::events::SetCurrentKeyModifiers(0);
-        }
-        return;
-      }
+    // A disabled item's key does nothing, as with a person at the keyboard.
+    auto key = static_cast<unsigned char>(words[1].back());
+    if (tb::menus::PressMenuBarKey(key, modifiers) == tb::menus::MenuBarChoice::notFound) {
+      Fail(command, "no menu item has " + words[1]);
     }
-    Fail(command, "no menu item has " + words[1]);
   } else if (IsWindowCommand(name)) {
     std::string error;
     if (!script::WindowCommands(out_).Run(command, &error)) Fail(command, error);

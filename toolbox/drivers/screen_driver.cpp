@@ -40,4 +40,8 @@ void ReportWindowClosed(WindowRef window) {
   if (gDriver) gDriver->WindowClosed(window);
 }
 
+void ReportMenuBarChanged() {
+  if (gDriver) gDriver->MenuBarChanged();
+}
+
 }  // namespace tb::drivers

@@ -51,4 +51,19 @@ namespace tb::menus {
 OSStatus SendTargetItem(MenuRef menu, MenuItemIndex item);
 OSStatus SendCommandProcess(MenuRef menu, MenuItemIndex item);
 
+// The application's menu bar (WindowView.h's MenuBarMenus, with their submenus) as a person
+// uses it: by choosing an item, or by pressing its Command-key equivalent. Either sends the
+// item's kEventCommandProcess with `modifiers` held, only when the item, its menu and the
+// items and menus leading to it are enabled; the modifiers held before come back afterwards.
+enum class MenuBarChoice {
+  sent,      // `*result` (may be null) holds the handlers' result
+  disabled,  // nothing was sent
+  notFound,  // the item is not in the menu bar, or no item has the key
+};
+MenuBarChoice ChooseFromMenuBar(MenuRef menu, MenuItemIndex item, UInt32 modifiers,
+                                OSStatus* result = nullptr);
+// `key` is a character; letters match in either case. The first item with it wins, menu by
+// menu from the left, a submenu's items right after its parent item.
+MenuBarChoice PressMenuBarKey(UInt16 key, UInt32 modifiers, OSStatus* result = nullptr);
+
 }  // namespace tb::menus

@@ -27,6 +27,9 @@ class ScreenDriver {
   virtual void WindowChanged(WindowRef window) {}
   // The window is about to go away; its view can still be read during the call.
   virtual void WindowClosed(WindowRef window) {}
+  // The application set a menu bar (WindowView.h's MenuBarMenus): the driver redraws it. Its
+  // items' states are read afresh whenever the user opens one of its menus.
+  virtual void MenuBarChanged() {}
   // The event loop is idle: wait for the user's input for at most `maxSeconds` (negative: no
   // limit) and return as soon as some was fed back.
   virtual void WaitForInput(EventTimeout maxSeconds) = 0;
@@ -44,5 +47,7 @@ void ReportMenuClosed(MenuRef menu);
 // Reported by the Window Manager.
 void ReportWindowChanged(WindowRef window);
 void ReportWindowClosed(WindowRef window);
+// Reported by the menu bar's owner when it is set.
+void ReportMenuBarChanged();
 
 }  // namespace tb::drivers

@@ -1,6 +1,7 @@
 #include "toolbox/windows/menu_bar.h"
 
 #include "toolbox/cf/string.h"
+#include "toolbox/host/ScreenDriver.h"
 #include "toolbox/host/WindowView.h"
 
 namespace tb::windows {
@@ -59,6 +60,7 @@ OSStatus SetMenuBar(const tb::nib::MenuBarModel& model) {
   }
   for (MenuRef old : Bar()) ReleaseMenu(old);
   Bar() = std::move(menus);
+  tb::drivers::ReportMenuBarChanged();
   return noErr;
 }
 

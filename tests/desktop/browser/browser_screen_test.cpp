@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <CFBundle.h>
-#include <CFURL.h>
 #include <Controls.h>
 #include <HIToolbar.h>
 #include <HostProcesses.h>
@@ -21,43 +20,17 @@
 #include "desktop/browser/browser.h"
 #include "desktop/cmm/menu_tracking.h"
 #include "desktop/finder_service/finder.h"
-#include "tests/desktop/browser/screen_fixture.h"
+#include "tests/support/nib_bundle.h"
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_menus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The texts of a GTK menu's items, as shown.
-std::vector<std::string> Texts(GtkWidget* menu) {
-  std::vector<std::string> texts;
-  if (!menu) return texts;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-  for (GList* c = children; c; c = c->next) {
-    GtkWidget* box = gtk_bin_get_child(GTK_BIN(c->data));
-    std::string text;
-    if (box && GTK_IS_CONTAINER(box)) {
-      GList* parts = gtk_container_get_children(GTK_CONTAINER(box));
-      for (GList* p = parts; p; p = p->next)
-        if (GTK_IS_LABEL(p->data) && text.empty()) text = gtk_label_get_text(GTK_LABEL(p->data));
-      g_list_free(parts);
-    }
-    texts.push_back(text);
-  }
-  g_list_free(children);
-  return texts;
-}
-
-GtkWidget* ItemNamed(GtkWidget* menu, const std::string& text) {
-  if (!menu) return nullptr;
-  std::vector<std::string> texts = Texts(menu);
-  auto at = std::find(texts.begin(), texts.end(), text);
-  if (at == texts.end()) return nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
-  auto* item = static_cast<GtkWidget*>(g_list_nth_data(children, guint(at - texts.begin())));
-  g_list_free(children);
-  return item;
-}
+using screentest::ItemNamed;
+using screentest::Texts;
 
 class ScreenTest : public tb::test::PluginFixture {
  protected:
@@ -229,20 +202,7 @@ OSStatus AnswerToolbar(EventHandlerCallRef, EventRef event, void* data) {
 }
 
 TEST_F(ScreenTest, AWindowWithEveryControlIsDrawnAndACheckBoxTakesClicks) {
-  fs::path bundle = root() / "Controls.app";
-  fs::create_directories(bundle / "Contents" / "Resources" / "English.lproj");
-  tb::test::WriteText(bundle / "Contents" / "Info.plist",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                      "<key>CFBundleIdentifier</key><string>com.example.controls</string>"
-                      "<key>CFBundleDevelopmentRegion</key><string>English</string>"
-                      "</dict></plist>\n");
-  tb::test::WriteText(bundle / "Contents" / "Resources" / "English.lproj" / "all.nib",
-                      kControlsNib);
-  std::string path = bundle.string();
-  CFURLRef url = CFURLCreateFromFileSystemRepresentation(
-      nullptr, reinterpret_cast<const UInt8*>(path.c_str()), CFIndex(path.size()), true);
-  CFBundleRef cfBundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  CFBundleRef cfBundle = tb::test::MakeNibBundle(root() / "Controls.app", "all", kControlsNib);
   ASSERT_NE(cfBundle, nullptr);
   IBNibRef nib = nullptr;
   ASSERT_EQ(CreateNibReferenceWithCFBundle(cfBundle, CFSTR("all"), &nib), noErr);

@@ -1,6 +1,11 @@
 // The GTK 3 screen driver: the toolbox's menus as GTK menus popped up at the pointer, its
-// windows as GTK windows with their controls at the interface file's frames, and the event
-// loop's idle wait spent in the GLib main context.
+// windows as GTK windows with their controls at the interface file's frames, the application's
+// menu bar as a GtkMenuBar at the top of each of its windows, and the event loop's idle wait
+// spent in the GLib main context.
+//
+// Each window carries the menu bar, as Linux applications without a global menu do: there is
+// no window of the application's own to hold a single one, and a person finds it in whichever
+// window is in front.
 //
 // Built as a library of its own (toolbox_gtk), not into the toolbox, so that the plug-in, the
 // installer's headless runs and the tests that need no screen do not load GTK.
@@ -45,6 +50,7 @@ class Driver : public ScreenDriver {
   void MenuClosed(MenuRef menu) override;
   void WindowChanged(WindowRef window) override;
   void WindowClosed(WindowRef window) override;
+  void MenuBarChanged() override;
   void WaitForInput(EventTimeout maxSeconds) override;
 
   // Called from the loop (never from inside GTK's own signal handling) once the user chose from
@@ -56,6 +62,8 @@ class Driver : public ScreenDriver {
   GtkWidget* MenuWidget(MenuRef menu) const;
   GtkWidget* WindowWidget(WindowRef window) const;
   GtkWidget* ControlWidget(ControlRef control) const;
+  // The GtkMenuBar drawing the application's menu bar at the top of the window.
+  GtkWidget* MenuBarWidget(WindowRef window) const;
 
   struct Impl;
 

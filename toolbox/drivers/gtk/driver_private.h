@@ -21,6 +21,8 @@ struct ControlParts {
 struct WindowWidgets {
   GtkWidget* window = nullptr;
   GtkWidget* header = nullptr;
+  GtkWidget* menuBar = nullptr;
+  std::string menuBarShape;  // the menus the menu bar was built from
   GtkWidget* toolbarButton = nullptr;
   GtkWidget* toolbar = nullptr;
   GtkWidget* fixed = nullptr;
@@ -48,6 +50,15 @@ struct Driver::Impl {
 
   void Sync(WindowRef window);
   void Destroy(WindowRef window);
+  // The application's menu bar in one window: rebuilt when the bar changed, else its titles'
+  // states brought up to date.
+  void SyncMenuBar(WindowWidgets& widgets);
 };
+
+// A GtkMenuBar for a new window, and the window's keys reaching the menu bar's key equivalents.
+GtkWidget* MakeMenuBar(Driver::Impl* impl, GtkWidget* window);
+
+// The modifiers of the event GTK is handling now (none outside one).
+UInt32 CurrentModifiers();
 
 }  // namespace tb::drivers::gtk

@@ -26,6 +26,12 @@ void PopUpAtPointer(GtkWidget* menu) {
 
 }  // namespace
 
+UInt32 CurrentModifiers() {
+  GdkModifierType state = GdkModifierType(0);
+  gtk_get_current_event_state(&state);
+  return ModifiersFromGdk(state);
+}
+
 UInt32 ModifiersFromGdk(guint state) {
   UInt32 modifiers = 0;
   if (state & (GDK_SUPER_MASK | GDK_MOD4_MASK | GDK_CONTROL_MASK)) modifiers |= cmdKey;
@@ -54,19 +60,11 @@ void Driver::MenuOpened(MenuRef menu) {
   Impl* impl = impl_.get();
   auto source = std::make_shared<MenuSource>();
   source->point = [](const std::vector<MenuItemIndex>&, MenuRef menu, MenuItemIndex item) {
-    // The handlers fill the submenu now, before it is looked at.
-    tb::menus::SendTargetItem(menu, item);
-    MenuRef submenu = nullptr;
-    GetMenuItemHierarchicalMenu(menu, item, &submenu);
-    return submenu;
+    return PointAt(menu, item);
   };
   source->choose = [impl, root = menu](const std::vector<MenuItemIndex>&, MenuRef menu,
                                        MenuItemIndex item) {
-    tb::events::SetCurrentKeyModifiers(ModifiersFromGdk([] {
-      GdkModifierType state = GdkModifierType(0);
-      gtk_get_current_event_state(&state);
-      return guint(state);
-    }()));
+    tb::events::SetCurrentKeyModifiers(CurrentModifiers());
     impl->outcome = {root, menu, item, eventNotHandledErr};
     MenuCommand command = 0;
     GetMenuItemCommandID(menu, item, &command);
@@ -110,6 +108,8 @@ void Driver::WaitForInput(EventTimeout maxSeconds) {
   guint ms =
       maxSeconds < 0 ? kLongestWaitMs : std::min<guint>(kLongestWaitMs, guint(maxSeconds * 1000));
   impl_->input = false;
+  // Handlers enable and disable menus as they go: the titles show it by the next wait.
+  for (auto& [window, widgets] : impl_->windows) UpdateMenuBarTitles(widgets.menuBar);
   bool timedOut = false;
   guint timer = g_timeout_add(
       ms,
@@ -153,6 +153,15 @@ void Driver::WindowChanged(WindowRef window) {
 
 void Driver::WindowClosed(WindowRef window) {
   impl_->Destroy(window);
+}
+
+void Driver::MenuBarChanged() {
+  for (auto& [window, widgets] : impl_->windows) impl_->SyncMenuBar(widgets);
+}
+
+GtkWidget* Driver::MenuBarWidget(WindowRef window) const {
+  auto it = impl_->windows.find(window);
+  return it == impl_->windows.end() ? nullptr : it->second.menuBar;
 }
 
 }  // namespace tb::drivers::gtk

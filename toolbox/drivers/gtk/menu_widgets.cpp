@@ -3,6 +3,7 @@
 #include <QuickdrawText.h>
 
 #include "toolbox/drivers/gtk/GtkDriver.h"
+#include "toolbox/host/DriverInput.h"
 #include "toolbox/host/MenuView.h"
 
 namespace tb::drivers::gtk {
@@ -45,7 +46,7 @@ void OnSelect(GtkMenuItem* widget, gpointer) {
   ItemData* data = DataOf(GTK_WIDGET(widget));
   if (!data || !data->source->point) return;
   std::vector<MenuItemIndex> path = data->path;
-  path.push_back(data->index);
+  if (data->index) path.push_back(data->index);  // a menu bar's title is no item of a menu
   MenuRef submenu = data->source->point(path, data->menu, data->index);
   GtkWidget* gtkSubmenu = gtk_menu_item_get_submenu(widget);
   if (!submenu) {
@@ -82,8 +83,12 @@ gboolean OnParentRelease(GtkWidget* widget, GdkEventButton*, gpointer) {
   return TRUE;
 }
 
-GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn) {
-  if (item.separator()) return gtk_separator_menu_item_new();
+GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn, bool menuEnabled) {
+  if (item.separator()) {
+    GtkWidget* separator = gtk_separator_menu_item_new();
+    gtk_widget_set_sensitive(separator, item.enabled() && menuEnabled);
+    return separator;
+  }
   GtkWidget* widget = gtk_menu_item_new();
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
   gtk_widget_set_margin_start(box, static_cast<int>(item.indent) * kIndentStep);
@@ -98,29 +103,40 @@ GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn) {
     }
     gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
   }
-  GtkWidget* label = gtk_label_new(nullptr);
+  // An accelerator label draws the Command-key equivalent as GTK menus show theirs: Ctrl+Q.
+  GtkWidget* label = gtk_accel_label_new("");
   std::string markup = Markup(item);
   if (item.mark != noMark) markup = "\u2713 " + markup;
   gtk_label_set_markup(GTK_LABEL(label), markup.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
   if (item.commandKey) {
-    std::string key = "Ctrl+" + std::string(1, static_cast<char>(item.commandKey));
-    GtkWidget* accel = gtk_label_new(key.c_str());
-    gtk_style_context_add_class(gtk_widget_get_style_context(accel), "dim-label");
-    gtk_box_pack_end(GTK_BOX(box), accel, FALSE, FALSE, 0);
+    auto key = static_cast<gunichar>(static_cast<UInt16>(item.commandKey));
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_unicode_to_keyval(g_unichar_tolower(key)),
+                              GDK_CONTROL_MASK);
   }
+  gtk_box_pack_start(GTK_BOX(box), label, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(widget), box);
-  gtk_widget_set_sensitive(widget, item.enabled());
+  // A disabled menu disables every item in it.
+  gtk_widget_set_sensitive(widget, item.enabled() && menuEnabled);
   return widget;
+}
+
+void ClearShell(GtkWidget* shell) {
+  GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* child = children; child; child = child->next)
+    gtk_widget_destroy(GTK_WIDGET(child->data));
+  g_list_free(children);
+}
+
+void AttachData(GtkWidget* widget, ItemData* data) {
+  g_object_set_data_full(G_OBJECT(widget), "vantorel-item", data,
+                         [](gpointer p) { delete static_cast<ItemData*>(p); });
+  g_signal_connect(widget, "select", G_CALLBACK(OnSelect), nullptr);
 }
 
 void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>& path,
               const std::shared_ptr<MenuSource>& source) {
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtkMenu));
-  for (GList* child = children; child; child = child->next)
-    gtk_widget_destroy(GTK_WIDGET(child->data));
-  g_list_free(children);
+  ClearShell(gtkMenu);
   g_object_set_data(G_OBJECT(gtkMenu), "vantorel-menu", menu);
   const tb::menus::Menu* view = tb::menus::View(menu);
   if (!view) return;
@@ -128,13 +144,11 @@ void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>
   for (const auto& item : view->items) iconColumn |= item.iconType != kMenuNoIcon && item.icon;
   for (size_t i = 0; i < view->items.size(); ++i) {
     const tb::menus::Item& item = view->items[i];
-    GtkWidget* widget = ItemWidget(item, iconColumn);
+    GtkWidget* widget = ItemWidget(item, iconColumn, view->enabled);
     if (!item.separator()) {
-      auto* data = new ItemData{menu, static_cast<MenuItemIndex>(i + 1), path, source,
-                                (item.attributes & kMenuItemAttrSubmenuParentChoosable) != 0};
-      g_object_set_data_full(G_OBJECT(widget), "vantorel-item", data,
-                             [](gpointer p) { delete static_cast<ItemData*>(p); });
-      g_signal_connect(widget, "select", G_CALLBACK(OnSelect), nullptr);
+      AttachData(widget,
+                 new ItemData{menu, static_cast<MenuItemIndex>(i + 1), path, source,
+                              (item.attributes & kMenuItemAttrSubmenuParentChoosable) != 0});
       g_signal_connect(widget, "activate", G_CALLBACK(OnActivate), nullptr);
       if (item.submenu) {
         // Empty until the pointer reaches the item; OnSelect fills it then.
@@ -165,6 +179,42 @@ GtkWidget* BuildMenu(MenuRef menu, std::shared_ptr<MenuSource> source) {
   g_object_ref_sink(gtkMenu);
   FillMenu(gtkMenu, menu, {}, source);
   return gtkMenu;
+}
+
+void FillMenuBar(GtkWidget* bar, const std::vector<MenuRef>& menus,
+                 const std::shared_ptr<MenuSource>& source) {
+  ClearShell(bar);
+  for (MenuRef menu : menus) {
+    GtkWidget* title = gtk_menu_item_new_with_label("");
+    AttachData(title, new ItemData{menu, 0, {}, source, false});
+    GtkWidget* gtkMenu = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), gtkMenu);
+    FillMenu(gtkMenu, menu, {}, source);
+    gtk_widget_show_all(title);
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar), title);
+  }
+  UpdateMenuBarTitles(bar);
+}
+
+void UpdateMenuBarTitles(GtkWidget* bar) {
+  GList* titles = gtk_container_get_children(GTK_CONTAINER(bar));
+  for (GList* t = titles; t; t = t->next) {
+    auto* title = GTK_WIDGET(t->data);
+    ItemData* data = DataOf(title);
+    const tb::menus::Menu* view = data ? tb::menus::View(data->menu) : nullptr;
+    std::string text = view ? Utf8(view->title) : "";
+    if (text != gtk_menu_item_get_label(GTK_MENU_ITEM(title)))
+      gtk_menu_item_set_label(GTK_MENU_ITEM(title), text.c_str());
+    gtk_widget_set_sensitive(title, view && view->enabled);
+  }
+  g_list_free(titles);
+}
+
+MenuRef PointAt(MenuRef menu, MenuItemIndex item) {
+  tb::menus::SendTargetItem(menu, item);
+  MenuRef submenu = nullptr;
+  GetMenuItemHierarchicalMenu(menu, item, &submenu);
+  return submenu;
 }
 
 GtkWidget* FindMenuWidget(GtkWidget* root, MenuRef menu) {

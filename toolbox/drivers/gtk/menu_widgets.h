@@ -25,6 +25,15 @@ struct MenuSource {
 
 // A GtkMenu (floating reference sunk: the caller owns one reference) showing `menu`.
 GtkWidget* BuildMenu(MenuRef menu, std::shared_ptr<MenuSource> source);
+// Fills a GtkMenuBar with a title per menu. A title's menu is drawn afresh from the toolbox
+// each time it opens, through `source->point` with item 0 (which returns that menu).
+void FillMenuBar(GtkWidget* bar, const std::vector<MenuRef>& menus,
+                 const std::shared_ptr<MenuSource>& source);
+// The titles' texts and enabled states as the toolbox has them now.
+void UpdateMenuBarTitles(GtkWidget* bar);
+// The submenu the item has once the toolbox was told the pointer reached it (nullptr: none):
+// kEventMenuTargetItem lets the handlers fill it first.
+MenuRef PointAt(MenuRef menu, MenuItemIndex item);
 // The GtkMenu drawn for `menu` below `root` (root included), or nullptr.
 GtkWidget* FindMenuWidget(GtkWidget* root, MenuRef menu);
 

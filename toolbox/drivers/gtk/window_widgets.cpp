@@ -396,6 +396,8 @@ WindowWidgets MakeWindow(Driver::Impl* impl, WindowRef window, const WindowView&
     gtk_header_bar_pack_end(GTK_HEADER_BAR(widgets.header), widgets.toolbarButton);
   }
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  widgets.menuBar = MakeMenuBar(impl, widgets.window);
+  gtk_box_pack_start(GTK_BOX(box), widgets.menuBar, FALSE, FALSE, 0);
   widgets.toolbar = gtk_toolbar_new();
   gtk_toolbar_set_style(GTK_TOOLBAR(widgets.toolbar), GTK_TOOLBAR_BOTH);
   gtk_box_pack_start(GTK_BOX(box), widgets.toolbar, FALSE, FALSE, 0);
@@ -448,6 +450,7 @@ void Driver::Impl::Sync(WindowRef window) {
     BuildToolbar(this, window, widgets, view);
   }
   gtk_widget_set_visible(widgets.toolbar, view.hasToolbar && view.toolbarVisible);
+  SyncMenuBar(widgets);
   gtk_widget_set_visible(widgets.window, view.visible);
   --updating;
 }
