@@ -2,35 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/sysmacros.h>
-#include <time.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "toolbox/files/posix.h"
-
 namespace tb::files {
 namespace {
 
 using Key = std::pair<uint64_t, uint64_t>;  // device, inode
 
-struct Seen {
-  std::vector<Key> locked;  // sorted
-  int64_t tick = -1;
-  uint64_t ownChanges = 0;
-  bool valid = false;
-};
-Seen gSeen;
-uint64_t gOwnChanges = 0;
-
-int64_t CoarseNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+// /proc/locks, kept open: reading it again from its start gives the list as it is now, in one
+// system call.
+int LockList() {
+  static int fd = open("/proc/locks", O_RDONLY | O_CLOEXEC);
+  return fd;
 }
 
 std::optional<uint64_t> Number(std::string_view text, int base) {
@@ -64,40 +53,32 @@ std::optional<Key> LockedFile(std::string_view line) {
   return Key{makedev(static_cast<unsigned>(*major), static_cast<unsigned>(*minor)), *inode};
 }
 
-bool ReadLocks(std::vector<Key>* out) {
-  auto bytes = ReadWholeFile("/proc/locks");
-  if (!bytes) return false;
-  std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  out->clear();
+// Whether the list holds the file; nothing when it cannot be read.
+std::optional<bool> ListHolds(Key key) {
+  int fd = LockList();
+  if (fd < 0) return std::nullopt;
+  static std::vector<char> buffer(16384);
+  size_t got = 0;
+  for (;;) {
+    ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(got));
+    if (n < 0) return std::nullopt;
+    got += static_cast<size_t>(n);
+    if (n == 0 || got < buffer.size()) break;
+    buffer.resize(buffer.size() * 2);
+  }
+  std::string_view text(buffer.data(), got);
   while (!text.empty()) {
     size_t end = text.find('\n');
-    if (auto key = LockedFile(text.substr(0, end))) out->push_back(*key);
+    if (LockedFile(text.substr(0, end)) == key) return true;
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
-  std::sort(out->begin(), out->end());
-  return true;
+  return false;
 }
 
 }  // namespace
 
 std::optional<bool> FileHasLocks(dev_t dev, ino_t ino) {
-  Key key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)};
-  auto read = [&] {
-    gSeen.valid = ReadLocks(&gSeen.locked);
-    gSeen.tick = CoarseNow();
-    gSeen.ownChanges = gOwnChanges;
-  };
-  if (!gSeen.valid || gSeen.tick != CoarseNow() || gSeen.ownChanges != gOwnChanges) read();
-  if (!gSeen.valid) return std::nullopt;
-  if (!std::binary_search(gSeen.locked.begin(), gSeen.locked.end(), key)) return false;
-  // A lock seen earlier in the tick may be gone by now: "busy" is said only of a fresh reading.
-  read();
-  if (!gSeen.valid) return std::nullopt;
-  return std::binary_search(gSeen.locked.begin(), gSeen.locked.end(), key);
-}
-
-void NoteOwnLocksChanged() {
-  ++gOwnChanges;
+  return ListHolds(Key{static_cast<uint64_t>(dev), static_cast<uint64_t>(ino)});
 }
 
 }  // namespace tb::files

@@ -32,7 +32,6 @@ SInt16 FreeRefNum() {
 }
 
 bool HoldReadLock(int fd) {
-  NoteOwnLocksChanged();
   struct flock lock {};
   lock.l_type = F_RDLCK;
   lock.l_whence = SEEK_SET;
@@ -71,7 +70,6 @@ ForkRange ResourceRange(const std::string& itemPath) {
 // (or a writer killed midway) sees the old fork or the new one. The fork then refers to the
 // new file, which keeps the old one's permissions; its ID changes with the inode.
 OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
-  NoteOwnLocksChanged();  // the old file's lock goes with it
   struct stat old;
   if (fstat(fork.fd.get(), &old) != 0) return ErrorFromErrno(errno);
   std::string temp;
@@ -101,7 +99,6 @@ OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
 OSErr OpenForkOf(const Node& node, ForkKind kind, SInt8 permission, SInt16* refNum) {
   if (node.isFolder()) return notAFileErr;
   if (permission < fsCurPerm || permission > fsRdWrPerm) return paramErr;
-  NoteOwnLocksChanged();  // locks taken here, or dropped again when the opening fails
   bool locked = IsLocked(node);
   bool writerOpen = false;
   for (auto& [n, f] : Table()) {
@@ -141,7 +138,6 @@ OpenFork* ForkByRefNum(SInt16 refNum) {
 }
 
 OSErr CloseFork(SInt16 refNum) {
-  NoteOwnLocksChanged();
   return Table().erase(refNum) ? noErr : rfNumErr;
 }
 
