@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,20 @@ inline void MakeMixedFolder(const fs::path& folder, int count) {
       }
     }
   }
+}
+
+// The folder "<label> <count>" on the run's disk, in the mix above (empty for 0), made once.
+inline const fs::path& MixedFolder(const std::string& label, int count) {
+  static std::map<std::string, fs::path> made;
+  std::string leaf = label + " " + std::to_string(count);
+  if (auto it = made.find(leaf); it != made.end()) return it->second;
+  fs::path path = Disk() / leaf;
+  if (count > 0) {
+    MakeMixedFolder(path, count);
+  } else {
+    fs::create_directories(path);
+  }
+  return made[leaf] = path;
 }
 
 using Clock = std::chrono::steady_clock;

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <map>
-
 #include "bench/bench_support.h"
 
 namespace {
@@ -57,21 +55,9 @@ Run PrintMenu(const bench::fs::path& folder) {
   return run;
 }
 
-const bench::fs::path& FolderOf(int count) {
-  static std::map<int, bench::fs::path> made;
-  if (auto it = made.find(count); it != made.end()) return it->second;
-  bench::fs::path path = bench::Disk() / ("Listed " + std::to_string(count));
-  if (count > 0) {
-    bench::MakeMixedFolder(path, count);
-  } else {
-    bench::fs::create_directories(path);
-  }
-  return made[count] = path;
-}
-
 void PeakMemoryPerItem(benchmark::State& state) {
-  const bench::fs::path& full = FolderOf(static_cast<int>(state.range(0)));
-  const bench::fs::path& empty = FolderOf(0);
+  const bench::fs::path& full = bench::MixedFolder("Listed", static_cast<int>(state.range(0)));
+  const bench::fs::path& empty = bench::MixedFolder("Listed", 0);
   double perItem = 0, peak = 0, items = 0;
   // The smallest peak of three runs on each side: a process's peak varies by a few pages.
   auto lowest = [](const bench::fs::path& folder) {

@@ -1,8 +1,6 @@
 // ExamineContext (what the plug-in does when the contextual menu opens on a folder, before any
 // submenu is filled) on a folder of 1,000, 10,000 or 100,000 entries against the same call on
 // an empty folder, in the same iteration: the folder's size must not show.
-#include <map>
-
 #include <AEDataModel.h>
 #include <AppleEvents.h>
 #include <CFURL.h>
@@ -34,18 +32,6 @@ FSSpec SpecOf(const bench::fs::path& path) {
   return spec;
 }
 
-const FSSpec& FolderOf(int count) {
-  static std::map<int, FSSpec> made;
-  if (auto it = made.find(count); it != made.end()) return it->second;
-  bench::fs::path path = bench::Disk() / ("Examined " + std::to_string(count));
-  if (count > 0) {
-    bench::MakeMixedFolder(path, count);
-  } else {
-    bench::fs::create_directories(path);
-  }
-  return made[count] = SpecOf(path);
-}
-
 // One opening of the menu on the folder, and the cleanup after it closes.
 double Examine(const FSSpec& folder) {
   AEDescList context, pairs;
@@ -62,8 +48,8 @@ double Examine(const FSSpec& folder) {
 }
 
 void ExamineFullVsEmpty(benchmark::State& state) {
-  const FSSpec& full = FolderOf(static_cast<int>(state.range(0)));
-  const FSSpec& empty = FolderOf(0);
+  const FSSpec full = SpecOf(bench::MixedFolder("Examined", static_cast<int>(state.range(0))));
+  const FSSpec empty = SpecOf(bench::MixedFolder("Examined", 0));
   bench::Sides sides;
   for (auto _ : state) {
     double toolbox = Examine(full);

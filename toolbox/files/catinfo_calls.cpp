@@ -114,9 +114,10 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
     auto same = [](const timespec& a, const timespec& b) {
       return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
     };
-    if (entry.valenceKnown && entry.ino == st.st_ino && same(entry.countedMtime, st.st_mtim) &&
-        same(entry.countedCtime, st.st_ctim)) {
-      valence = entry.valence;
+    auto counted = snapshot->counted.find(st.st_ino);
+    if (counted != snapshot->counted.end() && entry.ino == st.st_ino &&
+        same(counted->second.mtime, st.st_mtim) && same(counted->second.ctime, st.st_ctim)) {
+      valence = counted->second.valence;
     } else {
       // The folder's own snapshot gives its valence; the parent's stays cached beside it.
       std::string path = JoinPath(snapshot->path, entry.name);
@@ -124,10 +125,12 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
       if (auto child = Snapshot(volume, id, path, false)) {
         valence = static_cast<uint32_t>((*child)->entries.size());
         // Counted within a timestamp tick of a change, the count could miss a later one.
-        entry.valenceKnown = !(*child)->racy && (*child)->folder.st_ino == st.st_ino;
-        entry.valence = valence;
-        entry.countedMtime = (*child)->folder.st_mtim;
-        entry.countedCtime = (*child)->folder.st_ctim;
+        if (!(*child)->racy && (*child)->folder.st_ino == st.st_ino) {
+          snapshot->counted[st.st_ino] = {valence, (*child)->folder.st_mtim,
+                                          (*child)->folder.st_ctim};
+        } else {
+          snapshot->counted.erase(st.st_ino);
+        }
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "toolbox/files/posix.h"
 #include "toolbox/files/result.h"
@@ -24,12 +25,15 @@ struct FolderSnapshot {
     ino_t ino = 0;
     unsigned char type = 0;  // d_type
     bool hasSidecar = false;
-    // A folder entry's entry count, as counted when the folder had these times (a walk of the
-    // parent then needs no reading of the folder while its times stay the same).
-    bool valenceKnown = false;
-    uint32_t valence = 0;
-    timespec countedMtime{}, countedCtime{};
   };
+  // The entry counts of the folders it holds, by inode, as counted when each had these times
+  // (a walk of this folder then needs no reading of them while their times stay the same).
+  // Apart from the entries, which are mostly files: a listing of many keeps them small.
+  struct Counted {
+    uint32_t valence = 0;
+    timespec mtime{}, ctime{};
+  };
+  std::unordered_map<ino_t, Counted> counted;
   Volume* volume = nullptr;
   uint32_t folderId = 0;
   std::string path;  // the folder's path, kept up to date by the toolbox's own moves

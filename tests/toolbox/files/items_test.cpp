@@ -183,25 +183,17 @@ TEST_F(Items, FileWithAnOpenForkIsBusy) {
 // Any kind of lock another program holds on a file keeps it busy; the moment that program
 // lets go, the file can be deleted (no answer from before the release is reused).
 TEST_F(Items, FileLockedByAnotherProgramIsBusyUntilReleased) {
+  // command 0: flock; else the fcntl command of a whole-file read lock.
   const struct {
     const char* kind;
-    int (*take)(int fd);
-  } kLocks[] = {
-      {"flock", [](int fd) { return flock(fd, LOCK_SH); }},
-      {"POSIX",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_RDLCK;
-         lock.l_whence = SEEK_SET;
-         return fcntl(fd, F_SETLK, &lock);
-       }},
-      {"open file description",
-       [](int fd) {
-         struct flock lock {};
-         lock.l_type = F_RDLCK;
-         lock.l_whence = SEEK_SET;
-         return fcntl(fd, F_OFD_SETLK, &lock);
-       }},
+    int command;
+  } kLocks[] = {{"flock", 0}, {"POSIX", F_SETLK}, {"open file description", F_OFD_SETLK}};
+  auto take = [](int fd, int command) {
+    if (command == 0) return flock(fd, LOCK_SH);
+    struct flock lock {};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, command, &lock);
   };
   for (const auto& lock : kLocks) {
     SCOPED_TRACE(lock.kind);
@@ -211,7 +203,7 @@ TEST_F(Items, FileLockedByAnotherProgramIsBusyUntilReleased) {
     ChildProcess holder;
     ASSERT_EQ(holder.Start([&] {
       int fd = open(path.c_str(), O_RDONLY);
-      return fd >= 0 && lock.take(fd) == 0 ? 0 : 1;
+      return fd >= 0 && take(fd, lock.command) == 0 ? 0 : 1;
     }),
               0);
     EXPECT_EQ(FSpDelete(&spec), fBsyErr);
