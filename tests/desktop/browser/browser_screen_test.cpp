@@ -159,6 +159,8 @@ constexpr const char* kControlsNib = R"(<?xml version="1.0" encoding="UTF-8"?>
     <control kind="separator" signature="test" id="10" left="20" top="210" width="380" height="2"/>
     <control kind="push" signature="test" id="11" left="300" top="240" width="100" height="28"
              title="OK" command="ok  "/>
+    <control kind="statictext" signature="test" id="12" left="20" top="150" width="160" height="50"
+             text="A longer text that wraps inside its frame, whatever its length."/>
   </window>
 </interface>
 )";
@@ -231,7 +233,7 @@ TEST_F(ScreenTest, AWindowWithEveryControlIsDrawnAndACheckBoxTakesClicks) {
   ControlRef check = nullptr;
   const ControlID checkID = {'test', 1};
   ASSERT_EQ(GetControlByID(window, &checkID, &check), noErr);
-  for (SInt32 id = 1; id <= 11; ++id) {
+  for (SInt32 id = 1; id <= 12; ++id) {
     ControlRef control = nullptr;
     const ControlID cid = {'test', id};
     ASSERT_EQ(GetControlByID(window, &cid, &control), noErr);
@@ -239,6 +241,17 @@ TEST_F(ScreenTest, AWindowWithEveryControlIsDrawnAndACheckBoxTakesClicks) {
   }
   screentest::PumpUntil([] { return false; }, 0.5);
   EXPECT_TRUE(fs::exists(screentest::Screenshot("window.png")));
+  // Controls keep their frames: a wrapping text neither widens nor lengthens the window.
+  ControlRef longText = nullptr;
+  const ControlID longTextID = {'test', 12};
+  ASSERT_EQ(GetControlByID(window, &longTextID, &longText), noErr);
+  GtkWidget* label = driver_->ControlWidget(longText);
+  EXPECT_EQ(gtk_widget_get_allocated_width(label), 160);
+  EXPECT_LE(gtk_widget_get_allocated_height(label), 60);
+  GtkAllocation frame;
+  gtk_widget_get_allocation(gtk_widget_get_parent(label), &frame);
+  EXPECT_EQ(frame.width, 420);
+  EXPECT_EQ(frame.height, 300);
 
   ASSERT_EQ(GetControl32BitValue(check), 0);
   int x = 0, y = 0;

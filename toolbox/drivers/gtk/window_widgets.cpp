@@ -13,6 +13,20 @@
 namespace tb::drivers::gtk {
 namespace {
 
+// A wrapping label as wide as its frame: GtkFixed sizes a window by its children's own sizes,
+// and a label's would be the whole text on one line (too wide) or one word per line (too tall).
+void WrapAtWidth(GtkLabel* label, int width) {
+  PangoFontMetrics* metrics =
+      pango_context_get_metrics(gtk_widget_get_pango_context(GTK_WIDGET(label)), nullptr, nullptr);
+  // The label measures its characters as the wider of these two.
+  int charWidth = std::max({1, pango_font_metrics_get_approximate_char_width(metrics),
+                            pango_font_metrics_get_approximate_digit_width(metrics)});
+  pango_font_metrics_unref(metrics);
+  int chars = std::max(1, width * PANGO_SCALE / charWidth);
+  gtk_label_set_width_chars(label, chars);
+  gtk_label_set_max_width_chars(label, chars);
+}
+
 using tb::windows::ControlView;
 using tb::windows::ToolbarItemKind;
 using tb::windows::WindowView;
@@ -235,6 +249,7 @@ ControlParts MakeControl(Driver::Impl* impl, WindowRef window, WindowWidgets& wi
       gtk_label_set_xalign(GTK_LABEL(w), 0);
       gtk_label_set_yalign(GTK_LABEL(w), 0);
       gtk_label_set_line_wrap(GTK_LABEL(w), TRUE);
+      WrapAtWidth(GTK_LABEL(w), c.bounds.right - c.bounds.left);
       break;
     case kControlKindEditText: {
       w = gtk_entry_new();
