@@ -66,12 +66,17 @@ class EndToEnd : public InstallerTest {
     ASSERT_TRUE(FindFinderProcess(&finder));
   }
 
-  // Runs the distribution's Installer.app with the script.
-  Ran Installer(const std::string& script) {
+  // Runs the distribution's Installer.app (or the one in `distribution`) with the script.
+  Ran Installer(const std::string& script, const fs::path& distribution = VANTOREL_DISTRIBUTION,
+                const std::string& environment = "") {
     fs::path file = root() / "installer-script.txt";
     tb::test::WriteText(file, script);
-    fs::path app = fs::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
-    return Capture("VANTOREL_DRIVER=script VANTOREL_SCRIPT=" + Quote(file) + " " + Quote(app));
+    fs::path app = distribution / "Installer.app/Contents/MacOS/Installer";
+    // The distribution carries no desktop: the Finder service it starts when none runs is the
+    // built one (a person's is the installed one, on the PATH).
+    std::string finder = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
+    return Capture(environment + " VANTOREL_FINDER_SERVICE=" + Quote(finder) +
+                   " VANTOREL_DRIVER=script VANTOREL_SCRIPT=" + Quote(file) + " " + Quote(app));
   }
 
   // The desktop's contextual menu for a folder, with the installed plug-ins loaded.
@@ -120,6 +125,23 @@ TEST_F(EndToEnd, WithNoFinderRunningTheFinderServiceIsStartedFirst) {
   ASSERT_FALSE(FindFinderProcess(&finder));
   InstallThenRemove();
   EXPECT_TRUE(FindFinderProcess(&finder));
+}
+
+// The archive unpacked anywhere runs on the toolbox it carries, not on the build's.
+TEST_F(EndToEnd, TheArchiveUnpackedElsewhereRunsOnItsOwnToolbox) {
+  fs::path unpacked = root() / "unpacked";
+  fs::create_directories(unpacked);
+  std::string leaf = fs::path(VANTOREL_DISTRIBUTION).filename().string();
+  fs::path archive = fs::path(VANTOREL_BINARY_DIR) / (leaf + ".tar.gz");
+  ASSERT_EQ(Capture("tar -xzf " + Quote(archive) + " -C " + Quote(unpacked)).status, 0);
+  fs::path distribution = unpacked / leaf;
+  Ran ran =
+      Installer("windows\nmenu Installer \"Quit Installer\"\n", distribution, "LD_DEBUG=libs");
+  EXPECT_EQ(ran.status, 0) << ran.output;
+  EXPECT_THAT(ran.output, HasSubstr("\"Vantorel Installer\" visible"));
+  EXPECT_THAT(ran.output, HasSubstr("calling init: " + distribution.string() +
+                                    "/Installer.app/Contents/MacOS/../Frameworks/"
+                                    "libvantorel-toolbox.so"));
 }
 
 TEST_F(EndToEnd, MenusAreDisabledWhileAWindowIsPresented) {
