@@ -139,6 +139,11 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     NoteFolder(node);
     return node;
   }
+  // An item listed a moment ago, not yet in the map of IDs.
+  if (std::string hint = RecentPathHint(volume, id); !hint.empty()) {
+    auto node = NodeAtPath(hint);
+    if (node && node->volume == volume && node->id == id) return node;
+  }
   if (auto it = volume->paths.find(id); it != volume->paths.end()) {
     std::string path = it->second;
     auto node = NodeAtPath(path);

@@ -13,6 +13,9 @@ namespace {
 // places are enough, and a linear search of them costs less than hashing a name.
 constexpr size_t kPlaces = 8;
 
+// A place whose item is no longer taken as read (its path can still serve as a hint).
+constexpr uint64_t kExpired = ~uint64_t{0};
+
 struct Place {
   RecentNode recent;
   int64_t readAt = 0;
@@ -49,7 +52,7 @@ RecentNode* Find(Match&& match) {
     // Still in the tick it was read in, and its folder unchanged since (asked once per call):
     // an item another program made, renamed or took away is never taken as it was.
     if (now != p.readAt || !CachedSnapshot(p.recent.node.volume, p.recent.parentId, false)) {
-      p.generation = 0;
+      p.generation = kExpired;
       return nullptr;
     }
     return &p.recent;
@@ -75,6 +78,15 @@ RecentNode* RecentSpec(Volume* volume, uint32_t parentId, std::string_view macRo
     return r.parentId == parentId && r.node.volume == volume && r.specName == macRoman &&
            !macRoman.empty();
   });
+}
+
+std::string RecentPathHint(Volume* volume, uint32_t id) {
+  for (auto& p : State().places) {
+    if (p.recent.node.volume && p.recent.node.id == id && p.recent.node.volume == volume) {
+      return p.recent.node.path;
+    }
+  }
+  return {};
 }
 
 void RememberNode(const Node& node, uint32_t parentId, const SidecarSummary* sidecar,

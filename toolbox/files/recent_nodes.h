@@ -31,6 +31,9 @@ RecentNode* RecentById(Volume* volume, uint32_t id);
 RecentNode* RecentChild(Volume* volume, uint32_t parentId, std::string_view leaf);
 // By toolbox name in a folder, as an FSSpec gives it.
 RecentNode* RecentSpec(Volume* volume, uint32_t parentId, std::string_view macRoman);
+// Where an item recently read was, however long ago and whatever happened since: a place to
+// look first (and verify) before walking the volume for its ID. Empty when none is known.
+std::string RecentPathHint(Volume* volume, uint32_t id);
 // Keeps an item just read in the folder `parentId` (not kept when 0), with what is known of its
 // sidecar and toolbox name.
 void RememberNode(const Node& node, uint32_t parentId, const SidecarSummary* sidecar = nullptr,

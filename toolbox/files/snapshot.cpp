@@ -58,6 +58,14 @@ bool Current(FolderSnapshot& s, bool continuing) {
     s.verifiedInCall = gCall;
     s.verifiedAt = MonotonicNow();
   }
+  // Taken within the doubt of a change, and the doubt has passed with the folder's times the
+  // same: read again once, and the new snapshot is trusted (a racy one would never be).
+  if (s.racy && !continuing) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t changed = std::max(Nanos(s.folder.st_mtim), Nanos(s.folder.st_ctim));
+    if (Nanos(now) - changed >= kRacyNanoseconds) return false;
+  }
   return continuing || !s.racy;
 }
 
