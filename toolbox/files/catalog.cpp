@@ -257,16 +257,13 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
   // A name in the folder: the common case, with no path to split.
   if (text.find(':') == std::string_view::npos) return ResolveLeaf(std::move(current), text);
   std::vector<std::string_view> parts;
-  if (!text.empty()) {
-    for (;;) {
-      auto next = text.find(':');
-      parts.push_back(text.substr(0, next));
-      if (next == std::string_view::npos) break;
-      text.remove_prefix(next + 1);
-    }
+  for (;;) {
+    auto next = text.find(':');
+    parts.push_back(text.substr(0, next));
+    if (next == std::string_view::npos) break;
+    text.remove_prefix(next + 1);
   }
-  if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
-  if (parts.empty()) return Resolved{current, "", "", current};
+  if (parts.back().empty()) parts.pop_back();  // a trailing ':' (there are two parts or more)
 
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     Result<Node> next =

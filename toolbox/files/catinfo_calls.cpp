@@ -110,6 +110,7 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   bool folder = S_ISDIR(st.st_mode);
   std::string specName = SpecNameFromLinux(entry.name, id, folder);
   if (pb->hFileInfo.ioNamePtr) tb::SetPascal(pb->hFileInfo.ioNamePtr, 64, specName);
+  std::string path = JoinPath(snapshot->path, entry.name);
   if (folder) {
     auto same = [](const timespec& a, const timespec& b) {
       return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -120,7 +121,6 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
       valence = counted->second.valence;
     } else {
       // The folder's own snapshot gives its valence; the parent's stays cached beside it.
-      std::string path = JoinPath(snapshot->path, entry.name);
       volume->paths[id] = path;
       if (auto child = Snapshot(volume, id, path, false)) {
         valence = static_cast<uint32_t>((*child)->entries.size());
@@ -136,7 +136,6 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   }
   // The calls that follow about this entry (its FSSpec, FSRef, name, icon) find it read.
   // (Not the system disk's directory met on the root volume: that is the system disk's root.)
-  std::string path = JoinPath(snapshot->path, entry.name);
   if (st.st_dev == snapshot->folder.st_dev && VolumeForPath(path) == volume) {
     Node node;
     node.volume = volume;

@@ -21,6 +21,7 @@
 #include "plugin/info/info_window.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/support/info_fixture.h"
+#include "tests/support/plugin_bundle.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ class InfoWindow : public tb::test::InfoFixture {
  protected:
   void SetUp() override {
     InfoFixture::SetUp();
-    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    tb::test::LoadPluginBundle(installedBundle());
     LoadPreferences();
     doc_ = MakeFile("Users/Shared/Work/report.txt", "figures");
     FInfo info;
@@ -44,8 +43,7 @@ class InfoWindow : public tb::test::InfoFixture {
   void TearDown() override {
     for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
     tb::events::SetCurrentKeyModifiers(0);
-    CFRelease(gPluginBundle);
-    gPluginBundle = nullptr;
+    tb::test::ReleasePluginBundle();
     InfoFixture::TearDown();
   }
 

@@ -12,6 +12,7 @@
 #include "plugin/info/launcher_menu.h"
 #include "plugin/menu/file_item.h"
 #include "plugin/prefs/preferences.h"
+#include "tests/support/plugin_bundle.h"
 
 namespace tb::test {
 
@@ -31,9 +32,7 @@ FSSpec LaunchItemsSpec() {
 
 void LauncherFixture::SetUp() {
   PluginFixture::SetUp();
-  CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-  gPluginBundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  tb::test::LoadPluginBundle(installedBundle());
   for (MenuRef& m : gLauncherMenus) CreateNewMenu(0, 0, &m);
   ResetPreferences();
 }
@@ -43,8 +42,7 @@ void LauncherFixture::TearDown() {
     DisposeMenu(m);
     m = nullptr;
   }
-  if (gPluginBundle) CFRelease(gPluginBundle);
-  gPluginBundle = nullptr;
+  tb::test::ReleasePluginBundle();
   PluginFixture::TearDown();
 }
 

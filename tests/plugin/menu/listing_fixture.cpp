@@ -14,6 +14,7 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
+#include "tests/support/plugin_bundle.h"
 
 namespace listing {
 
@@ -27,9 +28,7 @@ void PrintTo(const Row& row, std::ostream* os) {
 
 void ListingFixture::SetUp() {
   PluginFixture::SetUp();
-  CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-  gPluginBundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  tb::test::LoadPluginBundle(installedBundle());
   ASSERT_NE(gPluginBundle, nullptr);
   for (MenuRef& m : gMenuPool) CreateNewMenu(0, 0, &m);
   gForceAll = false;
@@ -41,8 +40,7 @@ void ListingFixture::TearDown() {
     DisposeMenu(m);
     m = nullptr;
   }
-  CFRelease(gPluginBundle);
-  gPluginBundle = nullptr;
+  tb::test::ReleasePluginBundle();
   gForceAll = false;
   PluginFixture::TearDown();
 }

@@ -11,14 +11,13 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
+#include "tests/support/plugin_bundle.h"
 
 namespace tb::test {
 
 void RecentsFixture::SetUp() {
   PluginFixture::SetUp();
-  CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-  gPluginBundle = CFBundleCreate(nullptr, url);
-  CFRelease(url);
+  tb::test::LoadPluginBundle(installedBundle());
   for (MenuRef& m : gMenuPool) CreateNewMenu(0, 0, &m);
   ResetPreferences();
   SInt16 vRefNum;
@@ -33,8 +32,7 @@ void RecentsFixture::TearDown() {
     DisposeMenu(m);
     m = nullptr;
   }
-  if (gPluginBundle) CFRelease(gPluginBundle);
-  gPluginBundle = nullptr;
+  tb::test::ReleasePluginBundle();
   PluginFixture::TearDown();
 }
 

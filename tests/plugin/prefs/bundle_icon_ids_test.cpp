@@ -17,6 +17,7 @@
 #include "plugin/menu/root_menu.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/preferences.h"
+#include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -27,15 +28,12 @@ class BundleIconIds : public tb::test::PluginFixture {
  protected:
   void SetUp() override {
     PluginFixture::SetUp();
-    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    tb::test::LoadPluginBundle(installedBundle());
     ASSERT_NE(gPluginBundle, nullptr);
     gPrefs[kPrefsMenuByte] = kPrefMenuDefaults;
   }
   void TearDown() override {
-    CFRelease(gPluginBundle);
-    gPluginBundle = nullptr;
+    tb::test::ReleasePluginBundle();
     PluginFixture::TearDown();
   }
 

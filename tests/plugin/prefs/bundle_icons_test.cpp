@@ -7,6 +7,7 @@
 #include <MacErrors.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/prefs/bundle_icons.h"
+#include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -15,13 +16,10 @@ class BundleIcons : public tb::test::PluginFixture {
  protected:
   void SetUp() override {
     PluginFixture::SetUp();
-    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    tb::test::LoadPluginBundle(installedBundle());
   }
   void TearDown() override {
-    CFRelease(gPluginBundle);
-    gPluginBundle = nullptr;
+    tb::test::ReleasePluginBundle();
     PluginFixture::TearDown();
   }
 };

@@ -21,6 +21,7 @@
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
 #include "plugin/prefs/prefs_window.h"
+#include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -31,15 +32,12 @@ class PrefsWindow : public tb::test::PluginFixture {
  protected:
   void SetUp() override {
     PluginFixture::SetUp();
-    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    tb::test::LoadPluginBundle(installedBundle());
     LoadPreferences();
   }
   void TearDown() override {
     for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
-    CFRelease(gPluginBundle);
-    gPluginBundle = nullptr;
+    tb::test::ReleasePluginBundle();
     PluginFixture::TearDown();
   }
 

@@ -18,6 +18,7 @@
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/prefs/bundle_icons.h"
 #include "plugin/prefs/window_toolbars.h"
+#include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace {
@@ -50,14 +51,11 @@ class WindowToolbars : public tb::test::PluginFixture {
  protected:
   void SetUp() override {
     PluginFixture::SetUp();
-    CFURLRef url = tb::CFURLFromPath(installedBundle(), true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    tb::test::LoadPluginBundle(installedBundle());
   }
   void TearDown() override {
     for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
-    CFRelease(gPluginBundle);
-    gPluginBundle = nullptr;
+    tb::test::ReleasePluginBundle();
     PluginFixture::TearDown();
   }
 
