@@ -63,6 +63,7 @@ std::optional<bool> ListHolds(Key key) {
     ssize_t n = pread(fd, buffer.data() + got, buffer.size() - got, static_cast<off_t>(got));
     if (n < 0) return std::nullopt;
     got += static_cast<size_t>(n);
+    // The kernel fills the buffer as far as the list goes: a read short of it is the end.
     if (n == 0 || got < buffer.size()) break;
     buffer.resize(buffer.size() * 2);
   }
