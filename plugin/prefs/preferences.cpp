@@ -59,11 +59,14 @@ void LoadPreferences() {
 
 namespace {
 
-SInt16 ReplaceDamagedFile(const FSSpec* spec) {
-  if (FSpDelete(spec) != noErr ||
-      FSpCreate(spec, kPrefsCreator, kPrefsType, smSystemScript) != noErr) {
-    return -1;  // ResError still tells why the old file could not be opened
-  }
+// Empties the damaged resource fork and gives it a fresh map; the data fork, which may hold
+// another program's bytes, is left as it is.
+SInt16 ReplaceDamagedFork(const FSSpec* spec) {
+  SInt16 fork = 0;
+  if (FSpOpenRF(spec, fsRdWrPerm, &fork) != noErr) return -1;  // ResError still tells why
+  OSErr err = SetEOF(fork, 0);
+  FSClose(fork);
+  if (err != noErr) return -1;
   FSpCreateResFile(spec, kPrefsCreator, kPrefsType, smSystemScript);
   return FSpOpenResFile(spec, fsRdWrPerm);
 }
@@ -82,9 +85,9 @@ OSErr SavePreferences() {
   SInt16 file = FSpOpenResFile(&spec, fsRdWrPerm);
   err = ResError();
   if (err == mapReadErr) {
-    // A damaged resource fork can never take the record, and the file holds nothing else:
-    // a fresh file replaces it, or every later save would fail too.
-    file = ReplaceDamagedFile(&spec);
+    // A damaged resource fork can never take the record: a fresh one replaces it, or every
+    // later save would fail too.
+    file = ReplaceDamagedFork(&spec);
     err = ResError();
   }
   if (err != noErr) {
@@ -95,6 +98,12 @@ OSErr SavePreferences() {
   UseResFile(file);
   if (Handle old = Get1Resource(kPrefsResType, kPrefsResID)) {
     RemoveResource(old);
+    err = ResError();
+    if (err != noErr) {
+      // The file still owns the record (protected, or a read-only map): it stays, alone.
+      CloseResFile(file);
+      return err;
+    }
     DisposeHandle(old);
   }
 

@@ -145,6 +145,7 @@ OSErr FSpCreate(const FSSpec* spec, OSType creator, OSType fileType, ScriptCode 
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return ErrorFromErrno(errno);
     close(fd);
+    RemoveSidecar(path);  // one left by an item that is gone would lend this one its flags
     edit.Add(place->parent.path, place->leaf);
     OSErr err = noErr;
     if (creator != 0 || fileType != 0) {
@@ -168,6 +169,7 @@ OSErr FSpDirCreate(const FSSpec* spec, ScriptCode scriptTag, SInt32* createdDirI
     std::string path = JoinPath(place->parent.path, place->leaf);
     SnapshotEdit edit(place->parent.path);
     if (mkdir(path.c_str(), 0777) != 0) return ErrorFromErrno(errno);
+    RemoveSidecar(path);  // one left by an item that is gone would lend this one its flags
     edit.Add(place->parent.path, place->leaf);
     edit.Commit();
     auto node = NodeAtPath(path);

@@ -11,7 +11,6 @@ namespace tb::files {
 
 OSErr WriteFinderInfo(const Node& node, const void* info16, const void* ext16) {
   if (node.isRoot()) return noErr;  // a volume's root has nowhere to keep it
-  if (SidecarNameTaken(node.path)) return dupFNErr;
   auto sidecar = LoadSidecar(node.path);
   FinderInfoFromHost(sidecar.finderInfo, node.isFolder(), info16, ext16);
   return StoreSidecar(node.path, sidecar);
@@ -25,7 +24,6 @@ OSErr SetLocked(const Node& node, bool locked) {
     if (chmod(node.path.c_str(), mode) != 0) return ErrorFromErrno(errno);
     return noErr;
   }
-  if (SidecarNameTaken(node.path)) return dupFNErr;
   auto sidecar = LoadSidecar(node.path);
   if (sidecar.locked() == locked) return noErr;
   sidecar.setLocked(locked);

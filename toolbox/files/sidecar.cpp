@@ -130,6 +130,8 @@ OSErr WriteFileAtomically(const std::string& path, std::span<const uint8_t> byte
 OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sidecar) {
   NoteOwnChange();
   std::string path = SidecarPath(itemPath);
+  // "._name" is the user's own file there: it is neither overwritten nor removed.
+  if (SidecarNameTaken(itemPath)) return sidecar.empty() ? OSErr{noErr} : OSErr{dupFNErr};
   if (sidecar.empty()) {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
     return noErr;
@@ -141,7 +143,12 @@ OSErr StoreSidecar(std::string_view itemPath, const appledouble::Sidecar& sideca
 OSErr MoveSidecar(std::string_view fromItemPath, std::string_view toItemPath) {
   NoteOwnChange();
   std::string from = SidecarPath(fromItemPath), to = SidecarPath(toItemPath);
-  if (!IsSidecarEntry(AT_FDCWD, from)) return noErr;  // an ordinary item stays where it is
+  if (!IsSidecarEntry(AT_FDCWD, from)) {
+    // The item has none of its own; one already at the new name was left by an item that is
+    // gone, and must not lend its flags to this one. An ordinary item stays where it is.
+    if (IsSidecarEntry(AT_FDCWD, to)) unlink(to.c_str());
+    return noErr;
+  }
   struct stat st;
   if (lstat(to.c_str(), &st) == 0 && !IsSidecarEntry(AT_FDCWD, to)) return dupFNErr;
   if (rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
@@ -171,6 +178,7 @@ OSErr CopySidecar(std::string_view fromItemPath, std::string_view toItemPath) {
     RemoveSidecar(toItemPath);  // the copy has no metadata either
     return noErr;
   }
+  if (SidecarNameTaken(toItemPath)) return dupFNErr;
   return WriteFileAtomically(SidecarPath(toItemPath), *bytes);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -27,6 +28,12 @@ void SetPrefs(Bytes b) {
 
 class Preferences : public tb::test::TempSystemDisk {
  protected:
+  // The record starts as at plug-in load, whatever a test before this one left in it.
+  void SetUp() override {
+    TempSystemDisk::SetUp();
+    SetPrefs({0, 0, 0, 0});
+  }
+
   FSSpec PrefsFile() {
     SInt16 vRefNum;
     SInt32 dirID;
@@ -51,6 +58,23 @@ class Preferences : public tb::test::TempSystemDisk {
       ASSERT_EQ(ResError(), noErr);
     }
     CloseResFile(file);
+  }
+
+  // Sets the map's attribute bits in the fork's bytes, as a file written elsewhere has them:
+  // a map marked read-only can't be given that mark through a map that honours it.
+  static void SetStoredMapAttributes(const FSSpec& spec, UInt8 bits) {
+    SInt16 fork = 0;
+    ASSERT_EQ(FSpOpenRF(&spec, fsRdWrPerm, &fork), noErr);
+    UInt8 header[8];
+    long count = sizeof header;
+    ASSERT_EQ(FSRead(fork, &count, header), noErr);
+    long mapOffset = (long(header[4]) << 24) | (long(header[5]) << 16) | (long(header[6]) << 8) |
+                     long(header[7]);
+    ASSERT_EQ(SetFPos(fork, fsFromStart, mapOffset + 22), noErr);  // the map's attributes word
+    UInt8 attributes[2] = {0, bits};
+    count = sizeof attributes;
+    ASSERT_EQ(FSWrite(fork, &count, attributes), noErr);
+    FSClose(fork);
   }
 
   // Every resource of the preferences file: type, ID, name and data.
@@ -192,6 +216,90 @@ TEST_F(Preferences, SaveReplacesADamagedFile) {
   ASSERT_EQ(FSpGetFInfo(&spec, &info), noErr);
   EXPECT_EQ(info.fdType, static_cast<OSType>('pref'));
   EXPECT_EQ(info.fdCreator, static_cast<OSType>('QVRL'));
+}
+
+// Another program's bytes in the data fork survive the damaged resource fork's replacement.
+TEST_F(Preferences, ReplacingADamagedForkKeepsTheDataFork) {
+  FSSpec spec = PrefsFile();
+  ASSERT_EQ(FSpCreate(&spec, 'QVRL', 'pref', smSystemScript), noErr);
+  const std::string data = "settings another program keeps here";
+  SInt16 fork = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &fork), noErr);
+  long count = static_cast<long>(data.size());
+  ASSERT_EQ(FSWrite(fork, &count, data.data()), noErr);
+  FSClose(fork);
+  ASSERT_EQ(FSpOpenRF(&spec, fsRdWrPerm, &fork), noErr);
+  const char garbage[] = "garbage where the map should be";
+  count = sizeof garbage;
+  ASSERT_EQ(FSWrite(fork, &count, garbage), noErr);
+  FSClose(fork);
+
+  SetPrefs({0x12, 0x34, 0x56, 0x78});
+  EXPECT_EQ(SavePreferences(), noErr);
+  EXPECT_EQ(ReadPrefsFile({'pref'}).size(), 1u);
+  std::string kept(64, '\0');
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdPerm, &fork), noErr);
+  count = static_cast<long>(kept.size());
+  FSRead(fork, &count, kept.data());
+  FSClose(fork);
+  kept.resize(static_cast<size_t>(count));
+  EXPECT_EQ(kept, data);
+}
+
+// When the old record cannot be removed (it is protected, or the map is read-only), the save
+// fails and the file keeps its one record; the handle stays the file's, so closing it is safe.
+TEST_F(Preferences, ARecordThatCannotBeRemovedStaysTheOnlyOne) {
+  struct Case {
+    const char* name;
+    bool protectRecord;
+    bool readOnlyMap;
+  };
+  const Case cases[] = {{"protected record", true, false}, {"read-only map", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FSSpec spec = PrefsFile();
+    FSpDelete(&spec);
+    WritePrefsFile({{'pref', 1, {0x80, 0x00, 0x00, 0x00}}});
+    SInt16 file = FSpOpenResFile(&spec, fsRdWrPerm);
+    ASSERT_EQ(ResError(), noErr);
+    UseResFile(file);
+    Handle pref = Get1Resource('pref', 1);
+    ASSERT_NE(pref, nullptr);
+    if (c.protectRecord) SetResAttrs(pref, SInt16(GetResAttrs(pref) | resProtected));
+    CloseResFile(file);
+    if (c.readOnlyMap) SetStoredMapAttributes(spec, mapReadOnly);
+
+    SetPrefs({0x01, 0x00, 0x00, 0x00});
+    EXPECT_NE(SavePreferences(), noErr);
+    auto stored = ReadPrefsFile({'pref'});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].data, (std::vector<UInt8>{0x80, 0x00, 0x00, 0x00}));
+  }
+}
+
+// A file of the user's own at the sidecar's name, beside a preferences file without metadata
+// (written by another program), is never replaced by the record's resource fork.
+TEST_F(Preferences, SaveNeverWritesOverAUsersFileOfTheSidecarsName) {
+  FSSpec spec = PrefsFile();
+  SInt16 vRefNum;
+  SInt32 dirID;
+  FindFolder(kOnSystemDisk, kPreferencesFolderType, kDontCreateFolder, &vRefNum, &dirID);
+  FSSpec folder;
+  ASSERT_EQ(FSMakeFSSpec(vRefNum, dirID, nullptr, &folder), noErr);
+  FSRef folderRef;
+  ASSERT_EQ(FSpMakeFSRef(&folder, &folderRef), noErr);
+  UInt8 path[1024];
+  ASSERT_EQ(FSRefMakePath(&folderRef, path, sizeof path), noErr);
+  std::filesystem::path dir(reinterpret_cast<const char*>(path));
+  tb::test::WriteText(dir / "Vantorel Preferences", "");
+  const std::string users = "the user's own notes";
+  tb::test::WriteText(dir / "._Vantorel Preferences", users);
+
+  SetPrefs({0x12, 0x34, 0x56, 0x78});
+  EXPECT_NE(SavePreferences(), noErr);
+  auto bytes = tb::test::ReadBytes(dir / "._Vantorel Preferences");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), users);
+  ASSERT_EQ(FSMakeFSSpec(spec.vRefNum, spec.parID, spec.name, &spec), noErr);  // still there
 }
 
 // A file that cannot be written for another reason (here: locked) is left alone.
