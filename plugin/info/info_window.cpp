@@ -32,6 +32,8 @@ char gSavedType[4] = {' ', ' ', ' ', ' '};
 char gSavedCreator[4] = {' ', ' ', ' ', ' '};
 HFSUniStr255 gSavedName = {};
 Boolean gInfoFromMenu = false;
+UInt32 gInfoItemID = 0;
+UTCDateTime gInfoItemCreated = {};
 
 namespace {
 
@@ -46,7 +48,7 @@ enum {
   kInvisibleBox = 6,
   kAliasBox = 7,
   kCustomIconBox = 8,
-  kLauncherPopUp = 9,
+  kLauncherButton = 9,  // its menu is the launcher's own pop-up menu, kLauncherPopUp
 };
 constexpr UInt16 kFinderInvisible = 0x4000;
 constexpr UInt16 kFinderAlias = 0x8000;
@@ -78,8 +80,14 @@ void SetFieldString(ControlRef control, CFStringRef text) {
   SetControlData(control, 0, kControlEditTextCFStringTag, sizeof text, &text);
 }
 
+bool IsZeroCode(const char code[4]) {
+  return code[0] == 0 && code[1] == 0 && code[2] == 0 && code[3] == 0;
+}
+
+// A file without a code has four NUL bytes: the field shows nothing rather than invisible
+// characters that typing would land behind.
 void SetFieldCode(ControlRef control, const char code[4]) {
-  SetControlData(control, 0, kControlEditTextTextTag, 4, code);
+  SetControlData(control, 0, kControlEditTextTextTag, IsZeroCode(code) ? 0 : 4, code);
 }
 
 bool CreateInfoWindow() {
@@ -117,7 +125,7 @@ bool CreateInfoWindow() {
                  sizeof gInfoKeyFilterUPP, &gInfoKeyFilterUPP);
   for (int i = 0; i < kLauncherMenuCount; ++i) CreateNewMenu(0, 0, &gLauncherMenus[i]);
   BuildLauncherMenu(&gLauncherMenus[kLauncherPopUp]);
-  SetControlPopupMenuHandle(gInfoControls[kLauncherPopUp], gLauncherMenus[kLauncherPopUp]);
+  SetControlPopupMenuHandle(gInfoControls[kLauncherButton], gLauncherMenus[kLauncherPopUp]);
   return true;
 }
 
@@ -134,7 +142,11 @@ void FillInfoWindow(const FSSpec* item, const FSRef* ref, HFSUniStr255* name) {
   gInfoItem = *item;
   ShowInfoItemIcon(item);
 
-  if (FSGetCatalogInfo(ref, kFSCatInfoNone, nullptr, name, nullptr, nullptr) == noErr) {
+  FSCatalogInfo catalog = {};
+  if (FSGetCatalogInfo(ref, kFSCatInfoNodeID | kFSCatInfoCreateDate, &catalog, name, nullptr,
+                       nullptr) == noErr) {
+    gInfoItemID = catalog.nodeID;
+    gInfoItemCreated = catalog.createDate;
     ScopedCF<CFStringRef> text(CFStringCreateWithCharacters(nullptr, name->unicode, name->length));
     SetFieldString(gInfoControls[kNameField], text.get());
   }
@@ -179,14 +191,37 @@ void FillInfoWindow(const FSSpec* item, const FSRef* ref, HFSUniStr255* name) {
   SetFieldCode(gInfoControls[kCreatorField], gCreatorText);
 }
 
-// The first four bytes of a code field, and how many there were.
+// The first four bytes of a code field, and how many there were. An empty field stands for no
+// code, as it shows one: four NUL bytes.
 SInt32 FieldCode(ControlRef field, char code[4]) {
   Size size = 0;
   GetControlData(field, 0, kControlEditTextTextTag, 4, code, &size);
+  if (size == 0) {
+    BlockMoveData("\0\0\0\0", code, 4);
+    return 4;
+  }
   return static_cast<SInt32>(size < 4 ? size : 4);
 }
 
+// Whether the name shown still belongs to the item shown: another program may have replaced
+// it since the window was filled. If not, the window shows what now has the name, and the
+// caller does nothing to it.
+bool InfoItemStillShown() {
+  FSRef ref;
+  FSCatalogInfo catalog = {};
+  bool same = FSpMakeFSRef(&gInfoItem, &ref) == noErr &&
+              FSGetCatalogInfo(&ref, kFSCatInfoNodeID | kFSCatInfoCreateDate, &catalog, nullptr,
+                               nullptr, nullptr) == noErr &&
+              catalog.nodeID == gInfoItemID &&
+              catalog.createDate.highSeconds == gInfoItemCreated.highSeconds &&
+              catalog.createDate.lowSeconds == gInfoItemCreated.lowSeconds &&
+              catalog.createDate.fraction == gInfoItemCreated.fraction;
+  if (!same) ShowInfoWindow(&gInfoItem);
+  return same;
+}
+
 void ApplyInfoFields() {
+  if (!InfoItemStillShown()) return;
   CFStringRef name = nullptr;
   GetControlData(gInfoControls[kNameField], 0, kControlEditTextCFStringTag, sizeof name, &name,
                  nullptr);
@@ -226,12 +261,34 @@ void ChooseLauncherItem(const HICommand& command) {
   }
 }
 
+bool ActsOnInfoItem(UInt32 command) {
+  switch (command) {
+    case 'AO_1':
+    case 'AO_2':
+    case 'AO_3':
+    case 'AO_4':
+    case 'AO_5':
+    case 'CAN1':
+    case 'CAN2':
+    case 'CAN3':
+    case 'OPT0':
+    case 'oPT0':
+    case 'OpT0':
+    case 'OPt0':
+    case kCommandLaunchItem:
+      return true;
+    default:
+      return false;  // the OK buttons check in Apply; the home page is no item's
+  }
+}
+
 OSStatus HandleInfoCommand(EventRef event) {
   HICommand command;
   if (GetEventParameter(event, kEventParamDirectObject, typeHICommand, nullptr, sizeof command,
                         nullptr, &command) != noErr) {
     return eventNotHandledErr;
   }
+  if (ActsOnInfoItem(command.commandID) && !InfoItemStillShown()) return noErr;
   switch (command.commandID) {
     case 'AO_1':
     case 'AO_2':

@@ -39,6 +39,15 @@ void PluginFixture::BeFrontProcess(OSType signature) {
   ASSERT_EQ(SetFrontProcess(&self), noErr);
 }
 
+bool RecentsFileExists() {
+  SInt16 vRefNum;
+  SInt32 dirID;
+  FSSpec recents;
+  return FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &vRefNum, &dirID) ==
+             noErr &&
+         FSMakeFSSpec(vRefNum, dirID, tb::PStr("Vantorel Recents"), &recents) == noErr;
+}
+
 void WritePrefsFile(const std::vector<UInt8>& bytes) {
   SInt16 vRefNum;
   SInt32 dirID;

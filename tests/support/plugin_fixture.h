@@ -16,6 +16,8 @@ namespace tb::test {
 // Stores a 'pref' 1 resource with these bytes in the user's preferences file (replacing one
 // that is there), as the plug-in's preferences window would.
 void WritePrefsFile(const std::vector<UInt8>& bytes);
+// Whether the recents file "Vantorel Recents" is in the user's Preferences folder.
+bool RecentsFileExists();
 
 class PluginFixture : public TempSystemDisk {
  protected:

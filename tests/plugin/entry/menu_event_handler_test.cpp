@@ -14,6 +14,7 @@
 #include <MacWindows.h>
 #include <MenuView.h>
 #include <PascalStrings.h>
+#include <WindowView.h>
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/info/info_window.h"
@@ -231,12 +232,7 @@ TEST_F(MenuDispatch, AFolderDeletedAfterListingBuildsAndOpensNothing) {
   EXPECT_EQ(gSavedContext.descriptorType, static_cast<DescType>(typeNull));
   events_ = finder_.Sync();
   EXPECT_TRUE(events_.empty());
-  FSSpec recents;
-  SInt16 vRefNum;
-  SInt32 dirID;
-  ASSERT_EQ(FindFolder(kOnSystemDisk, kPreferencesFolderType, kCreateFolder, &vRefNum, &dirID),
-            noErr);
-  EXPECT_EQ(FSMakeFSSpec(vRefNum, dirID, tb::PStr("Vantorel Recents"), &recents), fnfErr);
+  EXPECT_FALSE(tb::test::RecentsFileExists());
 }
 
 TEST_F(MenuDispatch, CommandsThatAreNotThePluginsArePassedOn) {
@@ -331,6 +327,26 @@ TEST_F(MenuDispatch, ChoosingAFileItemOpensItThroughTheFinderAndRecordsIt) {
   RecordingFinder::Dispose(events_);
   events_ = finder_.Sync();
   EXPECT_EQ(events_.size(), 1u);
+}
+
+// A file deleted by another program after it was listed: Command-choosing it opens no window,
+// sends nothing and records nothing.
+TEST_F(MenuDispatch, CommandChoosingAFileThatHasGoneOpensNothing) {
+  ASSERT_TRUE(finder_.Start(root() / "received"));
+  OpenCycle();
+  MenuRef root = PointAtPlugin();
+  MenuItemIndex index = Find(root, "notes.txt");
+  ASSERT_NE(index, 0);
+  fs::remove(disk() / "Users/Shared/Work/notes.txt");
+
+  tb::events::SetCurrentKeyModifiers(cmdKey);
+  EXPECT_EQ(SendCommandProcess(root, index), noErr);
+  tb::events::SetCurrentKeyModifiers(0);
+  EXPECT_FALSE(gInfoWindowLoaded);
+  EXPECT_TRUE(tb::windows::WindowList().empty());
+  events_ = finder_.Sync();
+  EXPECT_TRUE(events_.empty());
+  EXPECT_FALSE(tb::test::RecentsFileExists());
 }
 
 // Command alone shows the item in the information window (and still records it); Command and

@@ -9,6 +9,7 @@
 #include <DriverInput.h>
 #include <HostItems.h>
 #include <HostStrings.h>
+#include <LaunchServices.h>
 #include <MacErrors.h>
 #include <PascalStrings.h>
 #include <WindowInput.h>
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/info/info_window.h"
@@ -82,6 +84,17 @@ class InfoWindow : public tb::test::InfoFixture {
     return CatInfo(item).hFileInfo.ioFlFndrInfo.fdCreator;
   }
   FSSpec Renamed(const std::string& name) { return SpecOf(disk() / "Users/Shared/Work" / name); }
+  // The first item of `menu` whose text starts with `text` (or is it, with `whole`); 0 for none.
+  static MenuItemIndex ItemTitled(MenuRef menu, const std::string& text, bool whole = true) {
+    for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
+      CFStringRef title = nullptr;
+      CopyMenuItemTextAsCFString(menu, i, &title);
+      std::string utf8 = tb::Utf8FromCFString(title);
+      if (title) CFRelease(title);
+      if (whole ? utf8 == text : utf8.starts_with(text)) return i;
+    }
+    return 0;
+  }
 
   FSSpec doc_;
 };
@@ -136,6 +149,70 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{"Folder", "Folder/", false, "    ", "    ", false},
                       FillCase{"Package", "Tool.app/", false, "    ", "    ", false},
                       FillCase{"AliasToAFolder", "Target alias", true, "fdrp", "MACS", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every check box shows the item's own state, in a new window and in one refilled for it: each
+// case sets one attribute away from a plain file's.
+enum class Attribute { none, extensionHidden, locked, invisible, aliasFlag, customIcon };
+
+struct StateCase {
+  const char* name;
+  Attribute attribute;
+  std::vector<SInt16> values;  // of check boxes 504 to 508
+};
+
+class InfoWindowState : public InfoWindow, public ::testing::WithParamInterface<StateCase> {
+ protected:
+  void Give(const FSSpec& item, Attribute attribute) {
+    FSRef ref;
+    ASSERT_EQ(FSpMakeFSRef(&item, &ref), noErr);
+    switch (attribute) {
+      case Attribute::none:
+        break;
+      case Attribute::extensionHidden:
+        ASSERT_EQ(LSSetExtensionHiddenForRef(&ref, true), noErr);
+        break;
+      case Attribute::locked:
+        ASSERT_EQ(FSpSetFLock(&item), noErr);
+        break;
+      case Attribute::invisible:
+        SetFlags(item, kIsInvisible);
+        break;
+      case Attribute::aliasFlag:
+        SetFlags(item, kIsAlias);
+        break;
+      case Attribute::customIcon:
+        SetFlags(item, kHasCustomIcon);
+        break;
+    }
+  }
+  static std::vector<SInt16> Boxes() {
+    std::vector<SInt16> values;
+    for (SInt32 id = 504; id <= 508; ++id) values.push_back(GetControlValue(Control(id)));
+    return values;
+  }
+};
+
+TEST_P(InfoWindowState, CheckBoxesShowTheItemsOwnState) {
+  FSSpec item = MakeFile("Users/Shared/Work/state.txt", "text");
+  Give(item, GetParam().attribute);
+  OpenFromMenu(item);
+  EXPECT_EQ(Boxes(), GetParam().values) << "new window";
+  OpenFromMenu(doc_);
+  EXPECT_EQ(Boxes(), (std::vector<SInt16>{1, 0, 0, 0, 0})) << "refilled for a plain file";
+  OpenFromMenu(item);
+  EXPECT_EQ(Boxes(), GetParam().values) << "refilled";
+  FSpRstFLock(&item);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, InfoWindowState,
+    ::testing::Values(StateCase{"Plain", Attribute::none, {1, 0, 0, 0, 0}},
+                      StateCase{"ExtensionHidden", Attribute::extensionHidden, {0, 0, 0, 0, 0}},
+                      StateCase{"Locked", Attribute::locked, {1, 1, 0, 0, 0}},
+                      StateCase{"Invisible", Attribute::invisible, {1, 0, 1, 0, 0}},
+                      StateCase{"AliasFlag", Attribute::aliasFlag, {1, 0, 0, 1, 0}},
+                      StateCase{"CustomIcon", Attribute::customIcon, {1, 0, 0, 0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Return in the name field applies the name, type and creator together and refills.
@@ -285,6 +362,100 @@ TEST_F(InfoWindow, ToolbarVisibilitySurvivesClosing) {
   EXPECT_FALSE(IsWindowToolbarVisible(gInfoWindow));
 }
 
+// A file without metadata shows empty code fields, and codes typed into them key by key are
+// what Apply stores; applying empty fields keeps the file without codes.
+TEST_F(InfoWindow, CodesTypedIntoAFileWithoutCodesAreStored) {
+  FSSpec plain = MakeFile("Users/Shared/Work/plain", "bytes");
+  OpenFromMenu(plain);
+  EXPECT_EQ(Text(502), "");
+  EXPECT_EQ(Text(503), "");
+  Command('OK_1');
+  EXPECT_EQ(Type(plain), 0u);
+  EXPECT_EQ(Creator(plain), 0u);
+
+  ASSERT_EQ(tb::windows::ClickControl(Control(502)), noErr);  // the caret, no selection
+  for (char c : std::string("TEXT")) tb::windows::PressKey(gInfoWindow, UInt16(c), 0);
+  Command('OK_2');
+  EXPECT_EQ(Type(plain), static_cast<OSType>('TEXT'));
+  EXPECT_EQ(Creator(plain), 0u);
+  EXPECT_EQ(Text(502), "TEXT");
+}
+
+// The window names its item by folder and name; when another file has taken that name since
+// the window was filled, no command acts on it: the window shows the new file instead.
+enum class Act { deleteItem, toggleInvisible, rename };
+
+struct ReplacedCase {
+  const char* name;
+  Act act;
+};
+
+class InfoWindowReplacedItem : public InfoWindow,
+                               public ::testing::WithParamInterface<ReplacedCase> {};
+
+TEST_P(InfoWindowReplacedItem, NothingIsDoneToTheFileThatNowHasTheName) {
+  OpenFromMenu(doc_);
+  std::filesystem::path path = disk() / "Users/Shared/Work/report.txt";
+  std::filesystem::path newer = disk() / "Users/Shared/Work/report.new";
+  tb::test::WriteText(newer, "another program's file");
+  std::filesystem::rename(newer, path);  // as an editor saves: a new file under the old name
+
+  switch (GetParam().act) {
+    case Act::deleteItem:
+      tb::windows::ClickToolbarItem(gInfoWindow, 4);
+      break;
+    case Act::toggleInvisible:
+      tb::windows::ClickControl(Control(506));
+      break;
+    case Act::rename:
+      Type(500, u"renamed.txt");
+      tb::windows::PressKey(gInfoWindow, 13, 0);
+      break;
+  }
+  EXPECT_TRUE(std::filesystem::exists(path));
+  auto bytes = tb::test::ReadBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "another program's file");
+  EXPECT_EQ(FlagsOf(doc_) & kIsInvisible, 0);
+  EXPECT_TRUE(gInfoWindowLoaded);
+}
+
+const ReplacedCase kReplacedCases[] = {
+    {"Delete", Act::deleteItem},
+    {"Invisible", Act::toggleInvisible},
+    {"Rename", Act::rename},
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, InfoWindowReplacedItem, ::testing::ValuesIn(kReplacedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Launcher folders open one level at a time down to the deepest menu the launcher has: 24
+// levels below its own; a folder listed in the deepest one keeps its empty placeholder.
+TEST_F(InfoWindow, LauncherFillsTwentyFourFolderLevelsAndNoMore) {
+  std::string path = "Applications";
+  for (int level = 1; level <= 25; ++level) path += "/L" + std::to_string(level);
+  MakeFolder(path);
+  OpenFromMenu(doc_);
+  MenuRef popup = GetControlPopupMenuHandle(Control(509));
+  ASSERT_NE(popup, nullptr);
+  MenuItemIndex applications = ItemTitled(popup, "Applications");
+  ASSERT_NE(applications, 0);
+
+  std::vector<MenuItemIndex> steps = {applications};
+  for (int level = 1; level <= 24; ++level) {
+    SCOPED_TRACE(level);
+    MenuRef reached = nullptr;
+    ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), steps, false, &reached), noErr);
+    ASSERT_NE(reached, nullptr);
+    MenuItemIndex next = ItemTitled(reached, "L" + std::to_string(level));  // beside Utilities
+    ASSERT_NE(next, 0);
+    steps.push_back(next);
+  }
+  MenuRef below = nullptr;
+  ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), steps, false, &below), noErr);
+  ASSERT_NE(below, nullptr);
+  EXPECT_EQ(CountMenuItems(below), 0);
+}
+
 // A launcher entry opens the item with that application through the Finder and closes the
 // window first.
 TEST_F(InfoWindow, LauncherOpensTheItemWithTheChosenApplication) {
@@ -294,25 +465,13 @@ TEST_F(InfoWindow, LauncherOpensTheItemWithTheChosenApplication) {
   MenuRef popup = GetControlPopupMenuHandle(Control(509));
   ASSERT_NE(popup, nullptr);
   // The application folders come last: find "Applications", then Editor inside it.
-  MenuItemIndex folder = 0;
-  for (MenuItemIndex i = 1; i <= CountMenuItems(popup); ++i) {
-    CFStringRef text = nullptr;
-    CopyMenuItemTextAsCFString(popup, i, &text);
-    if (tb::Utf8FromCFString(text) == "Applications") folder = i;
-    if (text) CFRelease(text);
-  }
+  MenuItemIndex folder = ItemTitled(popup, "Applications");
   ASSERT_NE(folder, 0);
   MenuRef reached = nullptr;
   const MenuItemIndex toFolder[] = {folder};
   ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached), noErr);
   ASSERT_NE(reached, nullptr);
-  MenuItemIndex editor = 0;
-  for (MenuItemIndex i = 1; i <= CountMenuItems(reached); ++i) {
-    CFStringRef text = nullptr;
-    CopyMenuItemTextAsCFString(reached, i, &text);
-    if (tb::Utf8FromCFString(text).starts_with("Editor")) editor = i;
-    if (text) CFRelease(text);
-  }
+  MenuItemIndex editor = ItemTitled(reached, "Editor", false);
   ASSERT_NE(editor, 0);
   const MenuItemIndex toEditor[] = {folder, editor};
   EXPECT_EQ(tb::windows::TrackPopupMenu(Control(509), toEditor, true, nullptr), noErr);

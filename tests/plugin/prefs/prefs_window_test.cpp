@@ -21,6 +21,7 @@
 #include "plugin/menu/recent_items.h"
 #include "plugin/prefs/preferences.h"
 #include "plugin/prefs/prefs_window.h"
+#include "tests/support/info_fixture.h"
 #include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -94,6 +95,89 @@ TEST_F(PrefsWindow, ShowsTheDefaultsWithoutAFile) {
   EXPECT_EQ(tb::Utf8FromCFString(version), "Vantorel version 1.5.4");
   CFRelease(version);
 }
+
+// The style check boxes name the style their setting draws.
+TEST_F(PrefsWindow, StyleCheckBoxesNameTheirStyle) {
+  ShowPrefsWindow();
+  const std::pair<SInt32, const char*> styles[] = {
+      {505, "in italics"}, {509, "in bold italics"}, {510, "in bold"}};
+  for (const auto& [id, style] : styles) {
+    CFStringRef title = nullptr;
+    CopyControlTitleAsCFString(Control(id), &title);
+    ASSERT_NE(title, nullptr) << id;
+    EXPECT_THAT(tb::Utf8FromCFString(title), ::testing::EndsWith(style)) << id;
+    CFRelease(title);
+  }
+}
+
+// Every control shows the stored record, in a new window and in one refreshed for it: each case
+// stores one setting away from the defaults.
+struct StoredCase {
+  const char* name;
+  Bytes stored;
+  std::vector<SInt16> values;  // of controls 501 to 515
+  bool toolbarShown;
+};
+
+class PrefsWindowStored : public PrefsWindow, public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(PrefsWindowStored, ControlsShowTheStoredRecord) {
+  const StoredCase& c = GetParam();
+  const std::vector<UInt8> stored(c.stored.begin(), c.stored.end());
+  WritePrefs(stored);
+  LoadPreferences();
+  ShowPrefsWindow();
+  EXPECT_EQ(Values(), c.values) << "new window";
+  EXPECT_EQ(IsWindowToolbarVisible(gPrefsWindow), c.toolbarShown);
+
+  ResetPreferences();
+  ShowPrefsWindow();
+  EXPECT_EQ(Values(), (std::vector<SInt16>{1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}));
+  LoadPreferences();
+  ShowPrefsWindow();
+  EXPECT_EQ(Values(), c.values) << "refreshed";
+  EXPECT_EQ(IsWindowToolbarVisible(gPrefsWindow), c.toolbarShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PrefsWindowStored,
+    ::testing::Values(
+        StoredCase{
+            "Commands", {0x79, 0x00, 0, 0}, {0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Contents", {0xB9, 0x00, 0, 0}, {1, 0, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Submenus", {0xD9, 0x00, 0, 0}, {1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Resolve", {0xE9, 0x00, 0, 0}, {1, 1, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Italics", {0xF1, 0x00, 0, 0}, {1, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Invisibles", {0xFD, 0x00, 0, 0}, {1, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Packages", {0xFB, 0x00, 0, 0}, {1, 1, 1, 1, 1, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Icons", {0xF8, 0x00, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{
+            "Symlinks", {0xF9, 0x80, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 0, 0}, true},
+        StoredCase{"Applications",
+                   {0xF9, 0x40, 0, 0},
+                   {1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0},
+                   true},
+        StoredCase{"RecentsHidden",
+                   {0xF9, 0x20, 0, 0},
+                   {1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0},
+                   true},
+        StoredCase{"Five", {0xF9, 0x10, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 1, 0, 0, 0}, true},
+        StoredCase{
+            "Fifteen", {0xF9, 0x08, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0}, true},
+        StoredCase{
+            "Twenty", {0xF9, 0x18, 0, 0}, {1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 1}, true},
+        StoredCase{"ToolbarHidden",
+                   {0xF9, 0x04, 0, 0},
+                   {1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0},
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Each check box flips its own bit and saves; 511 shows "Recent Items hidden" inverted.
 TEST_F(PrefsWindow, CheckBoxesFlipTheirBitAndSave) {
@@ -174,6 +258,58 @@ TEST_F(PrefsWindow, OnlyCommandWAloneCloses) {
     EXPECT_EQ(IsValidWindowPtr(window), !c.closes);
     EXPECT_EQ(gPrefsWindowOpen, !c.closes);
   }
+}
+
+// The Clear and Home Page toolbar items through the window, with a Finder that records what
+// it is asked: each does its own thing and nothing of the other's.
+class PrefsToolbarCommands : public tb::test::InfoFixture {
+ protected:
+  void SetUp() override {
+    InfoFixture::SetUp();
+    tb::test::LoadPluginBundle(installedBundle());
+    LoadPreferences();
+  }
+  void TearDown() override {
+    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
+    tb::test::ReleasePluginBundle();
+    InfoFixture::TearDown();
+  }
+  // The recents file's length; -1 when there is none.
+  static long RecentsLength() {
+    SInt16 vRefNum;
+    SInt32 dirID;
+    FindFolder(kOnSystemDisk, kPreferencesFolderType, kDontCreateFolder, &vRefNum, &dirID);
+    FSSpec spec;
+    if (FSMakeFSSpec(vRefNum, dirID, tb::PStr("Vantorel Recents"), &spec) != noErr) return -1;
+    SInt16 fork = 0;
+    if (FSpOpenDF(&spec, fsRdPerm, &fork) != noErr) return -1;
+    long length = -1;
+    GetEOF(fork, &length);
+    FSClose(fork);
+    return length;
+  }
+  static constexpr size_t kClear = 2, kHomePage = 4;  // toolbar positions, separators counted
+};
+
+TEST_F(PrefsToolbarCommands, ClearEmptiesTheRecentsAndHomePageOpensTheLink) {
+  FSSpec doc = MakeFile("doc.txt", "text");
+  ASSERT_EQ(AddRecentItem(&doc), noErr);
+  ASSERT_GT(RecentsLength(), 0);
+  WritePrefs({0x00, 0xF8, 0x00, 0x00});
+  LoadPreferences();
+  ShowPrefsWindow();
+  Requests();
+
+  ASSERT_EQ(tb::windows::ClickToolbarItem(gPrefsWindow, kClear), noErr);
+  EXPECT_EQ(RecentsLength(), 0);
+  EXPECT_EQ((Bytes{gPrefs[0], gPrefs[1], gPrefs[2], gPrefs[3]}), (Bytes{0x00, 0xF8, 0x00, 0x00}));
+  EXPECT_THAT(Requests(), ::testing::IsEmpty());
+
+  ASSERT_EQ(AddRecentItem(&doc), noErr);
+  long recents = RecentsLength();
+  ASSERT_EQ(tb::windows::ClickToolbarItem(gPrefsWindow, kHomePage), noErr);
+  EXPECT_EQ(RecentsLength(), recents);
+  EXPECT_THAT(Requests(), ::testing::ElementsAre("aevt/odoc Vantorel Homepage"));
 }
 
 // The toolbar button hides the toolbar and remembers it; the next window starts that way.
