@@ -1,14 +1,22 @@
 // The desktop's script mode end to end: the built vantorel-desktop runs as a subprocess on a
 // temporary system disk with the built plug-in installed, plays a script and prints what a user
 // would see.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include <Files.h>
 #include <HostStrings.h>
@@ -56,6 +64,40 @@ class ScriptMode : public tb::test::TempSystemDisk {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, n);
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+  }
+
+  // Plays `first`, waits until the output holds `marker`, runs `between` (the world changing
+  // while the desktop waits for its next line), then plays `second`.
+  Played PlayWithPause(const std::string& first, const std::string& marker,
+                       const std::function<void()>& between, const std::string& second) {
+    std::filesystem::path fifo = root() / "script.fifo", out = root() / "played.txt";
+    Played run;
+    if (mkfifo(fifo.c_str(), 0600) != 0) return run;
+    std::string command = std::string("'") + VANTOREL_BINARY_DIR +
+                          "/desktop/vantorel-desktop' --install-plugin '" +
+                          tb::test::BuiltBundle().string() + "' --script '" + fifo.string() +
+                          "' >'" + out.string() + "' 2>&1";
+    FILE* process = popen(command.c_str(), "r");
+    if (!process) return run;
+    int fd = open(fifo.c_str(), O_WRONLY);
+    auto output = [&] {
+      std::ifstream in(out);
+      std::stringstream text;
+      text << in.rdbuf();
+      return text.str();
+    };
+    if (fd >= 0 && write(fd, first.data(), first.size()) == ssize_t(first.size())) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (output().find(marker) == std::string::npos && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      between();
+      if (write(fd, second.data(), second.size()) != ssize_t(second.size())) run.status = -2;
+    }
+    if (fd >= 0) close(fd);
+    int status = pclose(process);
+    if (run.status != -2) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.output = output();
     return run;
   }
 
@@ -202,6 +244,62 @@ TEST_F(ScriptMode, InformationWindowRenamesLocksAndOpensWith) {
   ASSERT_EQ(PBGetCatInfoSync(&pb), noErr);
   EXPECT_TRUE(pb.hFileInfo.ioFlAttrib & kioFlAttribLockedMask);
   EXPECT_THAT(run.output, HasSubstr("  launch " + app.string() + " " + renamed.string() + "\n"));
+}
+
+// The information window's numbered buttons, its focus and its pointer, as a script reaches
+// them: the creator's OK and Cancel (the third of each title), a click outside the fields
+// taking the keyboard focus away, and the I-beam over an active field.
+TEST_F(ScriptMode, InformationWindowButtonsFocusAndPointer) {
+  Played top = Play("click " + work_.string() + "\npoint 1\n");
+  int report = IndexOf(top.output, "\"report.txt\"", 1);
+  ASSERT_GT(report, 0) << top.output;
+
+  Played run = Play("keys cmd\n" + Click() + "choose 1 " + std::to_string(report) +
+                    "\nkeys none\ntype 1 qVRL:503 abcd\nclick 1 \"OK\"#3\nshow 1\n"
+                    "click 1 \"Cancel\"#3\nshow 1\nclick 1 \"OK\"\nclick 1 \"OK\"#4\n"
+                    "click 1 qVRL:500\nclick 1 qVRL:506\nshow 1\n"
+                    "hover 1 qVRL:500\nhover 1 qVRL:505\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  auto after = [&](const std::string& line) {
+    size_t at = run.output.find("> " + line + "\n");
+    return at == std::string::npos ? std::string() : run.output.substr(at);
+  };
+  EXPECT_THAT(after("click 1 \"OK\"#3"),
+              HasSubstr("command 'OK_3' handled\n> show 1\nwindow 1 \"Item Information\""));
+  EXPECT_THAT(after("click 1 \"OK\"#3"), HasSubstr("qVRL:503 edittext \"abcd\""));
+  EXPECT_THAT(after("click 1 \"Cancel\"#3"), HasSubstr("command 'CAN3' handled"));
+  std::string restored = after("click 1 \"Cancel\"#3");
+  restored = restored.substr(0, restored.find("> click 1 \"OK\"\n"));
+  EXPECT_THAT(restored, HasSubstr("qVRL:503 edittext \"\": "));
+  EXPECT_THAT(run.output, HasSubstr("error: line 10: 3 controls are titled \"OK\" in window "
+                                    "\"Item Information\": say \"OK\"#1 to \"OK\"#3\n"));
+  EXPECT_THAT(run.output, HasSubstr("error: line 11: no control \"OK\"#4 in window \"Item "
+                                    "Information\" (it has 3 titled \"OK\")\n"));
+  std::string unfocused = after("click 1 qVRL:506");
+  EXPECT_THAT(unfocused, HasSubstr("qVRL:500 edittext \"report.txt\": value 0, active, enabled, "
+                                   "visible\n"));
+  EXPECT_THAT(run.output, HasSubstr("pointer over qVRL:500 \"report.txt\": i-beam\n"));
+  EXPECT_THAT(run.output, HasSubstr("pointer over qVRL:505 \"Locked\": arrow\n"));
+}
+
+// An item deleted by another program while the menu is open: choosing points along the path
+// again, as a person's pointer passes the items, so the listing is read afresh and the item is
+// no longer there to choose. No window opens and nothing is recorded.
+TEST_F(ScriptMode, CommandChoosingAnItemThatHasGone) {
+  Played top = Play("click " + work_.string() + "\npoint 1\n");
+  int report = IndexOf(top.output, "\"report.txt\"", 1);
+  ASSERT_GT(report, 0) << top.output;
+
+  Played run = PlayWithPause(
+      "keys cmd\n" + Click() + "point 1\n", "submenu of",
+      [&] { std::filesystem::remove(work_ / "report.txt"); },
+      "choose 1 " + std::to_string(report) + "\nwindows\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_THAT(run.output,
+              HasSubstr("> choose 1 " + std::to_string(report) + "\nerror: line 4: item 1 " +
+                        std::to_string(report) + ": no such item"));
+  EXPECT_THAT(run.output, HasSubstr("> windows\nwindows: (none)\n"));
+  EXPECT_FALSE(tb::test::RecentsFileExists());
 }
 
 TEST_F(ScriptMode, CapsLockAloneForcesTheItemWhenBothSectionsAreOff) {

@@ -49,6 +49,12 @@ constexpr const char* kInterface = R"(<?xml version="1.0" encoding="UTF-8"?>
   <window name="Folder" title="Folder &quot;A&quot;" left="10" top="10" width="200" height="100"
           attributes="close"/>
   <window name="Panel" title="Panel" left="0" top="0" width="50" height="50"/>
+  <window name="Twins" title="Twins" left="0" top="0" width="200" height="100">
+    <control kind="push" signature="qVRL" id="1" title="OK" command="ok 1"
+             left="10" top="10" width="60" height="20"/>
+    <control kind="push" signature="qVRL" id="2" title="OK" command="ok 2"
+             left="10" top="40" width="60" height="20"/>
+  </window>
 </interface>
 )";
 
@@ -328,9 +334,9 @@ TEST_F(WindowScript, ActionsPrintTheirOutcome) {
       {"click \"Options\" \"By date\"",
        {"clicked qVRL:503 \"By date\": value 1, command 'Of%3' handled"}},
       {"click 1 qVRL:507", {"clicked qVRL:507 \"Items:\": value 0"}},
-      {"click 1 qVRL:513", {"clicked qVRL:513 \"Ignored\": value 0, command 'nope' not handled"}},
+      {"click 1 qVRL:513", {"clicked qVRL:513 \"Ignored\": value 0, command 'nope' passed on"}},
       {"key 1 return", {"pressed return: handled"}},
-      {"key 1 x", {"pressed x: not handled"}},
+      {"key 1 x", {"pressed x: passed on"}},
       {"toolbar 1 \"Info\"", {"clicked toolbar item 1 \"Info\": command 'info' handled"}},
       {"toolbar 1 3", {"clicked toolbar item 3 \"Reload\": no command"}},
       {"toolbar-button 1", {"clicked the toolbar button: toolbar hidden"}},
@@ -530,6 +536,76 @@ TEST_F(WindowScript, OutcomesTellWhenTheWindowWentAway) {
     EXPECT_FALSE(IsValidWindowPtr(window));
     EXPECT_EQ(gHeard, c.heard);
   }
+}
+
+// What a user cannot see, a script cannot touch.
+TEST_F(WindowScript, HiddenWindowsRefuseEveryAction) {
+  WindowRef hidden = nullptr;
+  ASSERT_EQ(CreateWindowFromNib(nib_, CFSTR("Options"), &hidden), noErr);
+  const EventTypeSpec heard[] = {{kEventClassCommand, kEventCommandProcess},
+                                 {kEventClassKeyboard, kEventRawKeyDown}};
+  InstallEventHandler(GetWindowEventTarget(hidden), NewEventHandlerUPP(WindowHandler), 2, heard,
+                      hidden, nullptr);
+  ASSERT_THAT(Run("windows"), Contains("  3 \"Options\" hidden"));
+  for (const char* line : {"click 3 qVRL:501", "type 3 qVRL:506 1", "key 3 return", "toolbar 3 1",
+                           "toolbar-button 3", "popup 3 qVRL:508 1", "hover 3 qVRL:501"}) {
+    EXPECT_THAT(Run(line), ElementsAre("error: window \"Options\" is hidden")) << line;
+  }
+  EXPECT_TRUE(gHeard.empty());
+  EXPECT_EQ(GetControl32BitValue(Control(501, hidden)), 1);
+}
+
+// Controls of one title are told apart by their place among those of that title.
+TEST_F(WindowScript, ControlsSharingATitleAreNumbered) {
+  WindowRef twins = nullptr;
+  ASSERT_EQ(CreateWindowFromNib(nib_, CFSTR("Twins"), &twins), noErr);
+  const EventTypeSpec heard[] = {{kEventClassCommand, kEventCommandProcess}};
+  InstallEventHandler(GetWindowEventTarget(twins), NewEventHandlerUPP(WindowHandler), 1, heard,
+                      twins, nullptr);
+  ShowWindow(twins);
+  const Step steps[] = {
+      {"click \"Twins\" \"OK\"#2", {"clicked qVRL:2 \"OK\": value 0, command 'ok 2' handled"}},
+      {"click \"Twins\" OK#1", {"clicked qVRL:1 \"OK\": value 0, command 'ok 1' handled"}},
+      {"click \"Twins\" \"OK\"",
+       {"error: 2 controls are titled \"OK\" in window \"Twins\": say \"OK\"#1 to \"OK\"#2"}},
+      {"click \"Twins\" \"OK\"#3",
+       {"error: no control \"OK\"#3 in window \"Twins\" (it has 2 titled \"OK\")"}},
+  };
+  for (const Step& step : steps) EXPECT_EQ(Run(step.line), step.output) << step.line;
+  EXPECT_THAT(gHeard, ElementsAre("command ok 2", "command ok 1"));
+}
+
+std::vector<std::string> gMouse;
+
+// Records the window's mouse events and shows the I-beam left of x = 100.
+OSStatus MouseHandler(EventHandlerCallRef, EventRef event, void*) {
+  Point where{};
+  GetEventParameter(event, kEventParamWindowMouseLocation, typeQDPoint, nullptr, sizeof where,
+                    nullptr, &where);
+  bool down = GetEventKind(event) == kEventMouseDown;
+  gMouse.push_back(std::string(down ? "down " : "moved ") + std::to_string(where.h) + "," +
+                   std::to_string(where.v));
+  if (!down) SetThemeCursor(where.h < 100 ? kThemeIBeamCursor : kThemeArrowCursor);
+  return eventNotHandledErr;
+}
+
+// A click presses the mouse at the control's middle first; hover moves the pointer there, or
+// to a point, and says the shape it took.
+TEST_F(WindowScript, ClicksAndHoversReachTheWindowAsMouseEvents) {
+  gMouse.clear();
+  const EventTypeSpec mouse[] = {{kEventClassMouse, kEventMouseDown},
+                                 {kEventClassMouse, kEventMouseMoved}};
+  InstallEventHandler(GetWindowEventTarget(options_), NewEventHandlerUPP(MouseHandler), 2, mouse,
+                      nullptr, nullptr);
+  const Step steps[] = {
+      {"click 1 qVRL:501", {"clicked qVRL:501 \"Show icons\": value 0, command 'Of%1' handled"}},
+      {"hover 1 qVRL:501", {"pointer over qVRL:501 \"Show icons\": arrow"}},
+      {"hover 1 30 40", {"pointer over 30,40: i-beam"}},
+      {"hover 1 x 40", {"error: not a point: x 40"}},
+  };
+  for (const Step& step : steps) EXPECT_EQ(Run(step.line), step.output) << step.line;
+  // The check box spans 20..220 across and 20..38 down.
+  EXPECT_THAT(gMouse, ElementsAre("down 120,29", "moved 120,29", "moved 30,40"));
 }
 
 TEST(WindowCommandLines, ClaimedOnlyWhenTheyNameAWindowOrAControl) {

@@ -103,6 +103,64 @@ gboolean OnFieldFocus(GtkWidget*, GdkEvent*, gpointer p) {
   return FALSE;
 }
 
+// A point of the toplevel in the window's content coordinates (those of its controls); false
+// outside the content (the title bar, menu bar or toolbar).
+bool ContentPoint(Target* target, double x, double y, Point* where) {
+  auto found = target->impl->windows.find(target->window);
+  if (found == target->impl->windows.end()) return false;
+  const WindowWidgets& widgets = found->second;
+  int fx = 0, fy = 0;
+  if (!gtk_widget_translate_coordinates(widgets.window, widgets.fixed, int(x), int(y), &fx, &fy))
+    return false;
+  GtkAllocation content;
+  gtk_widget_get_allocation(widgets.fixed, &content);
+  if (fx < 0 || fy < 0 || fx >= content.width || fy >= content.height) return false;
+  *where = Point{static_cast<SInt16>(fy), static_cast<SInt16>(fx)};
+  return true;
+}
+
+// Seen before the widget under the pointer takes the press (the capture phase), as the
+// window's handlers see a mouse-down before its controls do.
+void OnWindowPress(GtkGestureMultiPress*, gint, gdouble x, gdouble y, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  Point where;
+  if (target->impl->updating || !ContentPoint(target, x, y, &where)) return;
+  tb::windows::MouseDown(target->window, where);
+  target->impl->input = true;
+}
+
+void OnWindowMotion(GtkEventControllerMotion* motion, gdouble x, gdouble y, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  Point where;
+  if (!ContentPoint(target, x, y, &where)) return;
+  tb::windows::MouseMoved(target->window, where);
+  // The shape the window's handlers chose, where no widget shows its own.
+  GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(motion));
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) return;
+  if (tb::windows::CurrentThemeCursor() != kThemeIBeamCursor) {
+    gdk_window_set_cursor(window, nullptr);  // the arrow
+    return;
+  }
+  GdkCursor* ibeam = gdk_cursor_new_for_display(gdk_window_get_display(window), GDK_XTERM);
+  gdk_window_set_cursor(window, ibeam);
+  g_object_unref(ibeam);
+}
+
+// The window's own pointer events: presses and moves go to its handlers.
+void WatchPointer(Target* target, GtkWidget* toplevel) {
+  GtkGesture* press = gtk_gesture_multi_press_new(toplevel);
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), 0);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+  g_signal_connect(press, "pressed", G_CALLBACK(OnWindowPress), target);
+  GtkEventController* motion = gtk_event_controller_motion_new(toplevel);
+  gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
+  g_signal_connect(motion, "motion", G_CALLBACK(OnWindowMotion), target);
+  // GTK 3 leaves controllers to their maker: they go with the window.
+  g_object_set_data_full(G_OBJECT(toplevel), "vantorel-press", press, g_object_unref);
+  g_object_set_data_full(G_OBJECT(toplevel), "vantorel-motion", motion, g_object_unref);
+}
+
 gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer p) {
   auto* target = static_cast<Target*>(p);
   tb::windows::ClickCloseBox(target->window);
@@ -421,8 +479,9 @@ WindowWidgets MakeWindow(Driver::Impl* impl, WindowRef window, const WindowView&
                               view.bounds.bottom - view.bounds.top);
   gtk_box_pack_start(GTK_BOX(box), widgets.fixed, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(widgets.window), box);
-  g_signal_connect(widgets.window, "delete-event", G_CALLBACK(OnDelete),
-                   NewTarget(widgets.window, impl, window, nullptr));
+  Target* target = NewTarget(widgets.window, impl, window, nullptr);
+  g_signal_connect(widgets.window, "delete-event", G_CALLBACK(OnDelete), target);
+  WatchPointer(target, widgets.window);
   gtk_widget_show_all(box);
   gtk_widget_show_all(widgets.header);
   return widgets;

@@ -144,7 +144,8 @@ std::string WindowName(const WindowView& window) {
 
 std::string Result(OSStatus status) {
   if (status == noErr) return "handled";
-  if (status == eventNotHandledErr) return "not handled";
+  // The window's handlers let the standard handling have it: that is no failure.
+  if (status == eventNotHandledErr) return "passed on";
   return "failed (" + std::to_string(status) + ")";
 }
 
@@ -224,6 +225,7 @@ class Runner {
         {"toolbar-button", &Runner::ToolbarButton},
         {"popup", &Runner::Popup},
         {"close", &Runner::Close},
+        {"hover", &Runner::Hover},
     };
     return kActions;
   }
@@ -241,19 +243,68 @@ class Runner {
 
   bool Window(size_t i) { return FindWindow(command_, i, &window_, &error_); }
 
+  // A window a user can act on: hidden ones can't be reached.
+  bool ShownWindow(size_t i) {
+    if (!Window(i)) return false;
+    if (window_.view.visible) return true;
+    return Fail(WindowName(window_.view) + " is hidden");
+  }
+
   bool Control(size_t i) {
     ControlID id{};
-    bool byID = ControlIDWord(command_, i, &id);
-    const std::string& word = words_[i];
-    for (const ControlView& control : window_.view.controls) {
-      bool match = byID ? control.id.signature == id.signature && control.id.id == id.id
-                        : Utf8FromUtf16(control.title) == word;
-      if (!match) continue;
-      control_ = control;
-      return true;
+    if (ControlIDWord(command_, i, &id)) {
+      for (const ControlView& control : window_.view.controls) {
+        if (control.id.signature != id.signature || control.id.id != id.id) continue;
+        control_ = control;
+        return true;
+      }
+      return Fail("no control " + IDText(id) + " in " + WindowName(window_.view));
     }
-    return Fail("no control " + (byID ? IDText(id) : Quote(word)) + " in " +
-                WindowName(window_.view));
+    return ControlByTitle(words_[i]);
+  }
+
+  // By title; several controls of one title are told apart as "OK"#1, "OK"#2... in the
+  // window's order.
+  bool ControlByTitle(const std::string& word) {
+    std::vector<const ControlView*> titled = Titled(word);
+    size_t nth = 1;
+    std::string title = word;
+    size_t hash = word.rfind('#');
+    if (titled.empty() && hash != std::string::npos && AllDigits(word.substr(hash + 1))) {
+      title = word.substr(0, hash);
+      SInt32 number = 0;
+      if (!ParseNumber(word.substr(hash + 1), &number) || number < 1) number = 0;
+      nth = static_cast<size_t>(number);
+      titled = Titled(title);
+      if (!titled.empty() && (nth < 1 || nth > titled.size())) {
+        return Fail("no control " + Quote(title) + "#" + word.substr(hash + 1) + " in " +
+                    WindowName(window_.view) + " (it has " + std::to_string(titled.size()) +
+                    " titled " + Quote(title) + ")");
+      }
+    } else if (titled.size() > 1) {
+      return Fail(std::to_string(titled.size()) + " controls are titled " + Quote(word) + " in " +
+                  WindowName(window_.view) + ": say " + Quote(word) + "#1 to " + Quote(word) + "#" +
+                  std::to_string(titled.size()));
+    }
+    if (titled.empty())
+      return Fail("no control " + Quote(word) + " in " + WindowName(window_.view));
+    control_ = *titled[nth - 1];
+    return true;
+  }
+
+  std::vector<const ControlView*> Titled(const std::string& title) const {
+    std::vector<const ControlView*> found;
+    for (const ControlView& control : window_.view.controls) {
+      if (Utf8FromUtf16(control.title) == title) found.push_back(&control);
+    }
+    return found;
+  }
+
+  // The middle of the control, where a user would put the pointer.
+  Point Middle() const {
+    const Rect& b = control_.bounds;
+    return Point{static_cast<short>((b.top + b.bottom) / 2),
+                 static_cast<short>((b.left + b.right) / 2)};
   }
 
   // Refuses a control a user could not use now.
@@ -338,7 +389,9 @@ class Runner {
   }
 
   bool Click() {
-    if (!Arity(2, 2, "click W C") || !Window(1) || !Control(2) || !Usable()) return false;
+    if (!Arity(2, 2, "click W C") || !ShownWindow(1) || !Control(2) || !Usable()) return false;
+    // The button goes down on the window first, as a real click's does.
+    tb::windows::MouseDown(window_.view.ref, Middle());
     OSStatus status = tb::windows::ClickControl(control_.ref);
     if (status != noErr && status != eventNotHandledErr && control_.command == 0) {
       return Refused(status);
@@ -356,7 +409,7 @@ class Runner {
   }
 
   bool Type() {
-    if (!Arity(3, 3, "type W C TEXT") || !Window(1) || !Control(2)) return false;
+    if (!Arity(3, 3, "type W C TEXT") || !ShownWindow(1) || !Control(2)) return false;
     if (control_.kind != kControlKindEditText) {
       return Fail(ControlName(control_) + " is not an edit field");
     }
@@ -375,7 +428,7 @@ class Runner {
   }
 
   bool Key() {
-    if (!Arity(2, 2, "key W KEY") || !Window(1)) return false;
+    if (!Arity(2, 2, "key W KEY") || !ShownWindow(1)) return false;
     UInt16 charCode = 0;
     UInt32 modifiers = 0;
     if (!ParseKey(words_[2], &charCode, &modifiers)) return Fail("unknown key " + Quote(words_[2]));
@@ -388,7 +441,7 @@ class Runner {
   }
 
   bool Toolbar() {
-    if (!Arity(2, 2, "toolbar W ITEM") || !Window(1)) return false;
+    if (!Arity(2, 2, "toolbar W ITEM") || !ShownWindow(1)) return false;
     const WindowView& view = window_.view;
     if (!view.hasToolbar) return Fail(WindowName(view) + " has no toolbar");
     if (!view.toolbarVisible) return Fail("the toolbar of " + WindowName(view) + " is hidden");
@@ -430,7 +483,7 @@ class Runner {
   }
 
   bool ToolbarButton() {
-    if (!Arity(1, 1, "toolbar-button W") || !Window(1)) return false;
+    if (!Arity(1, 1, "toolbar-button W") || !ShownWindow(1)) return false;
     if (!(window_.view.attributes & kWindowToolbarButtonAttribute)) {
       return Fail(WindowName(window_.view) + " has no toolbar button");
     }
@@ -450,7 +503,9 @@ class Runner {
   }
 
   bool Popup() {
-    if (!Arity(3, SIZE_MAX, "popup W C I [J...]") || !Window(1) || !Control(2)) return false;
+    if (!Arity(3, SIZE_MAX, "popup W C I [J...]") || !ShownWindow(1) || !Control(2)) {
+      return false;
+    }
     if (control_.kind != kControlKindPopupButton) {
       return Fail(ControlName(control_) + " is not a pop-up button");
     }
@@ -528,6 +583,30 @@ class Runner {
     out_ << (alive ? WindowName(window_.view) + " stays open"
                    : "closed " + WindowName(window_.view))
          << "\n";
+    return true;
+  }
+
+  // The pointer moved over a control, or to a point of the window: the shape it takes.
+  bool Hover() {
+    if (!Arity(2, 3, "hover W C | hover W X Y") || !ShownWindow(1)) return false;
+    Point where{};
+    std::string what;
+    if (words_.size() == 4) {
+      SInt32 x = 0, y = 0;
+      if (!ParseNumber(words_[2], &x) || !ParseNumber(words_[3], &y)) {
+        return Fail("not a point: " + words_[2] + " " + words_[3]);
+      }
+      where = Point{static_cast<short>(y), static_cast<short>(x)};
+      what = words_[2] + "," + words_[3];
+    } else {
+      if (!Control(2)) return false;
+      where = Middle();
+      what = ControlName(control_);
+    }
+    OSStatus status = tb::windows::MouseMoved(window_.view.ref, where);
+    if (status != noErr && status != eventNotHandledErr) return Refused(status);
+    bool ibeam = tb::windows::CurrentThemeCursor() == kThemeIBeamCursor;
+    Outcome("pointer over " + what, {ibeam ? "i-beam" : "arrow"});
     return true;
   }
 
