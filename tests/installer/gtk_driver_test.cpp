@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <GtkDriver.h>
@@ -51,8 +52,9 @@ class GtkInstaller : public InstallerTest {
     while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
     display_ = ":" + std::to_string(display);
     server_ = Start("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp");
-    for (int i = 0; i < 300 && !std::filesystem::exists("/tmp/.X11-unix/X" + display_.substr(1));
-         ++i) {
+    // However long a loaded machine takes: the test's own time limit bounds the wait.
+    while (!std::filesystem::exists("/tmp/.X11-unix/X" + display_.substr(1))) {
+      if (waitpid(server_, nullptr, WNOHANG) == server_) return "Xvfb ended at start";
       usleep(10000);
     }
     return "";
@@ -62,16 +64,28 @@ class GtkInstaller : public InstallerTest {
     Stop(server_);
     InstallerTest::TearDown();
   }
-  // The built Installer.app under the GTK driver; true once its main window is on the display.
+  // The built Installer.app under the GTK driver; true once its main window is on the display,
+  // false only when the Installer ended without showing it. No time limit of its own: load
+  // slows the start, and the test's time limit ends a start that never comes.
   bool StartInstallerApp() {
     std::filesystem::path app =
         std::filesystem::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
     installer_ = Start("env DISPLAY=" + display_ + " VANTOREL_DRIVER=gtk '" + app.string() + "'");
-    for (int i = 0; i < 200; ++i) {
-      if (X("search --onlyvisible --name '^Vantorel Installer$'")) return true;
+    return WhileInstallerRuns(
+        [&] { return X("search --onlyvisible --name '^Vantorel Installer$'"); });
+  }
+  // Tries `done` until it holds (true) or the Installer has ended (false).
+  bool WhileInstallerRuns(const std::function<bool()>& done) {
+    while (!done()) {
+      int status = 0;
+      if (waitpid(installer_, &status, WNOHANG) == installer_) {
+        installer_ = 0;
+        ended_ = status;
+        return false;
+      }
       usleep(50000);
     }
-    return false;
+    return true;
   }
   bool X(const std::string& xdotool) {
     return std::system(("DISPLAY=" + display_ + " xdotool " + xdotool + " >/dev/null").c_str()) ==
@@ -81,6 +95,7 @@ class GtkInstaller : public InstallerTest {
   std::string display_;
   pid_t server_ = 0;
   pid_t installer_ = 0;
+  int ended_ = -1;  // the Installer's wait status once it has ended
 };
 
 TEST_F(GtkInstaller, ShowsTheMainWindowOnTheDisplay) {
@@ -94,24 +109,12 @@ TEST_F(GtkInstaller, CtrlQFromTheMenuBarEndsTheInstaller) {
   if (!why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(StartInstallerApp());
   // The keys go to the window under the pointer (once it is mapped there).
-  bool pointed = false;
-  for (int i = 0; i < 50 && !pointed; ++i) {
-    pointed = X("search --onlyvisible --name '^Vantorel Installer$' mousemove --window %1 100 100");
-    if (!pointed) usleep(50000);
-  }
-  ASSERT_TRUE(pointed);
+  ASSERT_TRUE(WhileInstallerRuns([&] {
+    return X("search --onlyvisible --name '^Vantorel Installer$' mousemove --window %1 100 100");
+  }));
   ASSERT_TRUE(X("key ctrl+q"));
-  int status = -1;
-  bool ended = false;
-  for (int i = 0; i < 200 && !ended; ++i) {
-    ended = waitpid(installer_, &status, WNOHANG) == installer_;
-    if (!ended) usleep(50000);
-  }
-  EXPECT_TRUE(ended) << "the Installer still runs after Ctrl+Q";
-  if (ended) {
-    installer_ = 0;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  EXPECT_FALSE(WhileInstallerRuns([] { return false; }));  // returns once it has ended
+  EXPECT_TRUE(WIFEXITED(ended_) && WEXITSTATUS(ended_) == 0);
 }
 
 // The Installer's own start-up in this process, drawn by the GTK driver: the menu bar is the

@@ -446,26 +446,25 @@ TEST_F(WindowsTest, ControlsFoundBySignatureAndIDCarryTheirCommands) {
 }
 
 // Clicks in order: what each changes in the check box and radio buttons, and the command the
-// window hears.
+// window hears. Radio buttons of no group (0) stand alone: none turns another off.
 struct ClickStep {
   SInt32 id;
   OSStatus status;
   UInt32 command;    // 0: none heard
-  SInt32 values[4];  // of controls 2 (check box), 3, 4 (radio group 1), 5 (radio group 2)
+  SInt32 values[6];  // of controls 2 (check box), 3, 4 (radio group 1), 5 (radio group 2),
+                     // 18, 19 (radio buttons of no group)
 };
 
 TEST_F(WindowsTest, ClicksToggleExcludeAndSendCommandsToTheWindow) {
   const ClickStep steps[] = {
-      {2, noErr, 'chk1', {1, 1, 0, 1}},
-      {2, noErr, 'chk1', {0, 1, 0, 1}},
-      {4, noErr, 'radB', {0, 0, 1, 1}},
-      {4, noErr, 'radB', {0, 0, 1, 1}},
-      {3, noErr, 'radA', {0, 1, 0, 1}},
-      {5, noErr, 0, {0, 1, 0, 1}},
-      {1, noErr, 'ok  ', {0, 1, 0, 1}},
-      {13, errDataNotSupported, 0, {0, 1, 0, 1}},  // inactive
-      {14, errDataNotSupported, 0, {0, 1, 0, 1}},  // disabled
-      {15, errDataNotSupported, 0, {0, 1, 0, 1}},  // hidden
+      {2, noErr, 'chk1', {1, 1, 0, 1, 0, 1}},           {2, noErr, 'chk1', {0, 1, 0, 1, 0, 1}},
+      {4, noErr, 'radB', {0, 0, 1, 1, 0, 1}},           {4, noErr, 'radB', {0, 0, 1, 1, 0, 1}},
+      {3, noErr, 'radA', {0, 1, 0, 1, 0, 1}},           {5, noErr, 0, {0, 1, 0, 1, 0, 1}},
+      {18, noErr, 'lone', {0, 1, 0, 1, 1, 1}},          {19, noErr, 0, {0, 1, 0, 1, 1, 1}},
+      {4, noErr, 'radB', {0, 0, 1, 1, 1, 1}},           {1, noErr, 'ok  ', {0, 0, 1, 1, 1, 1}},
+      {13, errDataNotSupported, 0, {0, 0, 1, 1, 1, 1}},  // inactive
+      {14, errDataNotSupported, 0, {0, 0, 1, 1, 1, 1}},  // disabled
+      {15, errDataNotSupported, 0, {0, 0, 1, 1, 1, 1}},  // hidden
   };
   WindowRef window = MakeWindow("Main");
   Recorder& heard =
@@ -485,8 +484,8 @@ TEST_F(WindowsTest, ClicksToggleExcludeAndSendCommandsToTheWindow) {
     } else {
       EXPECT_TRUE(heard.heard.empty());
     }
-    SInt32 ids[] = {2, 3, 4, 5};
-    for (int i = 0; i < 4; ++i)
+    SInt32 ids[] = {2, 3, 4, 5, 18, 19};
+    for (int i = 0; i < 6; ++i)
       EXPECT_EQ(GetControl32BitValue(Control(window, ids[i])), s.values[i]) << ids[i];
   }
   EXPECT_EQ(hits.heard.size(), 2u);  // the check box heard its two clicks

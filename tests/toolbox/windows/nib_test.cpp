@@ -134,7 +134,7 @@ TEST_F(WindowsTest, WindowsAndControlsAreMadeAsTheFileDescribesThem) {
             static_cast<WindowAttributes>(kWindowCloseBoxAttribute | kWindowToolbarButtonAttribute |
                                           kWindowStandardHandlerAttribute));
   EXPECT_FALSE(view.visible);
-  ASSERT_EQ(view.controls.size(), 18u);  // in the file's order
+  ASSERT_EQ(view.controls.size(), 20u);  // in the file's order
   const auto& ok = view.controls[0];
   EXPECT_EQ(ok.kind, kControlKindPushButton);
   EXPECT_EQ(ok.id.signature, static_cast<OSType>('test'));

@@ -59,6 +59,8 @@ inline constexpr const char* kMainNib = R"(<?xml version="1.0" encoding="UTF-8"?
              value="3"/>
     <control kind="icon" signature="test" id="17" icon-creator="test" icon-type="NONE"/>
     <control kind="push" signature="othr" id="1" title="Other" command="othr"/>
+    <control kind="radio" signature="test" id="18" title="Lone" command="lone"/>
+    <control kind="radio" signature="test" id="19" title="Alone" value="1"/>
   </window>
   <window name="Plain" title="Plain" left="0" top="40" width="100" height="100"/>
   <window name="Second" title="Second" left="20" top="60" width="100" height="100"
