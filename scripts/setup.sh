@@ -7,7 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libpugixml-dev libglib2.0-dev shared-mime-info libncurses-dev strace
   icnsutils tmux libpng-dev
-  libgtk-3-dev xvfb xdotool
+  libgtk-3-dev xvfb xdotool x11-xkb-utils
 )
 
 missing=()

@@ -27,6 +27,14 @@ OSStatus TypeIntoControl(ControlRef control, std::u16string_view text);
 // Return and Enter and printable keys), then kEventRawKeyDown to the window's target.
 OSStatus PressKey(WindowRef window, UInt16 charCode, UInt32 modifiers);
 
+// For a screen whose own editor edits a field (caret, selection, clipboard, input methods):
+// one character it is about to insert, through the field's key filter. False when the filter
+// blocks it; the filter may change `charCode`.
+bool FilterInsertedCharacter(ControlRef field, UInt16* charCode, UInt32 modifiers);
+// The field's text as that editor left it. The window hears nothing of it, as of each key a
+// field takes. controlHandleInvalidErr, or errDataNotSupported for no edit field.
+OSStatus SetEditedText(ControlRef field, std::u16string_view text);
+
 // The title bar's close box (kEventWindowClose) and toolbar button
 // (kEventWindowToolbarSwitchMode).
 OSStatus ClickCloseBox(WindowRef window);

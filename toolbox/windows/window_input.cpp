@@ -173,6 +173,27 @@ OSStatus PressKey(WindowRef window, UInt16 charCode, UInt32 modifiers) {
   });
 }
 
+bool FilterInsertedCharacter(ControlRef field, UInt16* charCode, UInt32 modifiers) {
+  if (!LiveControl(field) || field->kind != kControlKindEditText) return false;
+  bool passed = false;
+  tb::Guarded([&]() -> OSStatus {
+    passed = ThroughFilter(field, charCode, modifiers);
+    return noErr;
+  });
+  return passed;
+}
+
+OSStatus SetEditedText(ControlRef field, std::u16string_view text) {
+  if (!LiveControl(field)) return controlHandleInvalidErr;
+  if (field->kind != kControlKindEditText) return errDataNotSupported;
+  if (field->text == text) return noErr;
+  return tb::Guarded([&]() -> OSStatus {
+    field->text.assign(text);
+    Changed(field->window);
+    return noErr;
+  });
+}
+
 OSStatus ClickCloseBox(WindowRef window) {
   if (!LiveWindow(window)) return errInvalidWindowRef;
   if (!(window->attributes & kWindowCloseBoxAttribute)) return errDataNotSupported;

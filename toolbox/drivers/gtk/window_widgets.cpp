@@ -3,6 +3,8 @@
 #include <MacErrors.h>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 #include "toolbox/drivers/gtk/driver_private.h"
 #include "toolbox/host/MenuView.h"
@@ -81,14 +83,82 @@ UInt16 CharCodeOf(const GdkEventKey* key) {
   return c < 0x10000 ? static_cast<UInt16>(c) : 0;
 }
 
-// Keys go through the toolbox, so that the field's key filter sees every one.
-gboolean OnFieldKey(GtkWidget*, GdkEventKey* key, gpointer p) {
+// Keys the entry's own editing binds to Ctrl: select all, the clipboard, undo.
+bool EditingKey(guint keyval) {
+  switch (gdk_keyval_to_lower(keyval)) {
+    case GDK_KEY_a:
+    case GDK_KEY_c:
+    case GDK_KEY_v:
+    case GDK_KEY_x:
+    case GDK_KEY_z:
+    case GDK_KEY_y:
+    case GDK_KEY_Insert:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keys that mean something to the window rather than to the widget with the focus: Command
+// (Ctrl or Super) keys, and in a text field Return, Enter and Escape. They go through the
+// toolbox as the window's keys (the focused field's key filter first); every other key is the
+// focused widget's own: a field edits, a button presses.
+gboolean OnWindowKey(GtkWidget* toplevel, GdkEventKey* key, gpointer p) {
   auto* target = static_cast<Target*>(p);
+  UInt32 modifiers = ModifiersFromGdk(key->state);
   UInt16 code = CharCodeOf(key);
-  if (!code) return FALSE;  // arrows and other keys move the caret as GTK does
-  tb::windows::PressKey(target->window, code, ModifiersFromGdk(key->state));
+  bool inField = GTK_IS_ENTRY(gtk_window_get_focus(GTK_WINDOW(toplevel)));
+  bool command = (modifiers & cmdKey) && code >= 0x20 && !(inField && EditingKey(key->keyval));
+  bool windowKey = inField && (code == 13 || code == 3 || code == 27);
+  if (!command && !windowKey) return FALSE;
+  tb::windows::PressKey(target->window, code, modifiers);
   Fed(target);
   return TRUE;
+}
+
+// What the entry is about to insert (typed, pasted or composed by an input method), each
+// character through the field's key filter; a blocked one is left out. Line ends never reach
+// a one-line field's filter, where they would mean Return.
+void OnFieldInsert(GtkEditable* editable, const gchar* text, gint length, gint* position,
+                   gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return;
+  std::string given(text, length < 0 ? std::strlen(text) : size_t(length));
+  std::string kept;
+  UInt32 modifiers = CurrentModifiers();
+  for (const gchar* c = given.c_str(); *c; c = g_utf8_next_char(c)) {
+    gunichar u = g_utf8_get_char(c);
+    if (u < 0x20 || u == 0x7F) continue;
+    if (u >= 0x10000) {  // beyond one UTF-16 unit: no key filter can see it whole
+      kept.append(c, g_utf8_next_char(c) - c);
+      continue;
+    }
+    UInt16 code = static_cast<UInt16>(u);
+    if (!tb::windows::FilterInsertedCharacter(target->control, &code, modifiers)) continue;
+    char utf8[6];
+    kept.append(utf8, g_unichar_to_utf8(code, utf8));
+  }
+  if (kept == given) return;
+  g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(OnFieldInsert), p);
+  gtk_editable_insert_text(editable, kept.c_str(), int(kept.size()), position);
+  g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(OnFieldInsert), p);
+  g_signal_stop_emission_by_name(editable, "insert-text");
+}
+
+// The toolbox's text follows the entry's edit; nothing is written back, so the caret and the
+// selection stay where the person put them.
+void OnFieldChanged(GtkEditable* editable, gpointer p) {
+  auto* target = static_cast<Target*>(p);
+  if (target->impl->updating) return;
+  gchar* text = gtk_editable_get_chars(editable, 0, -1);
+  glong units = 0;
+  gunichar2* utf16 = g_utf8_to_utf16(text, -1, nullptr, &units, nullptr);
+  g_free(text);
+  if (!utf16) return;
+  tb::windows::SetEditedText(
+      target->control, std::u16string_view(reinterpret_cast<char16_t*>(utf16), size_t(units)));
+  g_free(utf16);
+  target->impl->input = true;
 }
 
 gboolean OnFieldFocus(GtkWidget*, GdkEvent*, gpointer p) {
@@ -121,7 +191,10 @@ bool ContentPoint(Target* target, double x, double y, Point* where) {
 
 // Seen before the widget under the pointer takes the press (the capture phase), as the
 // window's handlers see a mouse-down before its controls do.
-void OnWindowPress(GtkGestureMultiPress*, gint, gdouble x, gdouble y, gpointer p) {
+void OnWindowPress(GtkGestureMultiPress* gesture, gint, gdouble x, gdouble y, gpointer p) {
+  // Only watching: the widget under the pointer keeps the whole press, double and triple
+  // clicks included.
+  gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_DENIED);
   auto* target = static_cast<Target*>(p);
   Point where;
   if (target->impl->updating || !ContentPoint(target, x, y, &where)) return;
@@ -312,7 +385,8 @@ ControlParts MakeControl(Driver::Impl* impl, WindowRef window, WindowWidgets& wi
     case kControlKindEditText: {
       w = gtk_entry_new();
       Target* target = NewTarget(w, impl, window, c.ref);
-      g_signal_connect(w, "key-press-event", G_CALLBACK(OnFieldKey), target);
+      g_signal_connect(w, "insert-text", G_CALLBACK(OnFieldInsert), target);
+      g_signal_connect(w, "changed", G_CALLBACK(OnFieldChanged), target);
       g_signal_connect(w, "focus-in-event", G_CALLBACK(OnFieldFocus), target);
       break;
     }
@@ -481,6 +555,8 @@ WindowWidgets MakeWindow(Driver::Impl* impl, WindowRef window, const WindowView&
   gtk_container_add(GTK_CONTAINER(widgets.window), box);
   Target* target = NewTarget(widgets.window, impl, window, nullptr);
   g_signal_connect(widgets.window, "delete-event", G_CALLBACK(OnDelete), target);
+  // After the menu bar's key equivalents, which MakeMenuBar connected first.
+  g_signal_connect(widgets.window, "key-press-event", G_CALLBACK(OnWindowKey), target);
   WatchPointer(target, widgets.window);
   gtk_widget_show_all(box);
   gtk_widget_show_all(widgets.header);
@@ -525,7 +601,11 @@ void Driver::Impl::Sync(WindowRef window) {
   }
   gtk_widget_set_visible(widgets.toolbar, view.hasToolbar && view.toolbarVisible);
   SyncMenuBar(widgets);
-  gtk_widget_set_visible(widgets.window, view.visible);
+  if (view.visible && !gtk_widget_get_visible(widgets.window)) {
+    gtk_window_present(GTK_WINDOW(widgets.window));  // a new window takes the keyboard
+  } else {
+    gtk_widget_set_visible(widgets.window, view.visible);
+  }
   --updating;
 }
 
