@@ -13,6 +13,7 @@
 #include <FourCharCodes.h>
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/processes/bundle_info.h"
+#include "toolbox/processes/exit_cleanup.h"
 #include "toolbox/processes/proc_stat.h"
 
 namespace tb::processes {
@@ -28,7 +29,6 @@ struct Self {
   pid_t pid = 0;  // the process this state describes; differs from getpid() after a fork
   ProcessEntry entry;
   bool written = false;
-  std::filesystem::path dir;  // where the entry was written
 };
 Self& SelfState() {
   static Self self;
@@ -111,26 +111,15 @@ ProcessEntry MakeEntry(OSType type, OSType signature, const std::string& name,
   return e;
 }
 
-// Takes this process's entry out of the registry when it exits normally; a crash leaves it
-// for the next reader to prune.
-void RemoveOwnEntry() {
-  Self& self = SelfState();
-  std::lock_guard guard(self.lock);
-  if (self.pid != getpid() || !self.written) return;
-  // Not RuntimeDirectory(): leaving must not create the directory again once it is gone.
-  unlink((self.dir / EntryFileName(self.pid)).c_str());
-}
-
 // Must hold the lock.
 OSErr WriteSelf(Self& self) {
   std::filesystem::path dir;
   OSErr err = RuntimeDirectory(&dir);
   if (err == noErr) err = WriteAtomically(dir, EntryFileName(self.pid), EncodeEntry(self.entry));
   self.written = err == noErr;
+  // Out of the registry when this process ends; a crash leaves it for the next reader.
   if (self.written) {
-    self.dir = dir;
-    static std::once_flag once;
-    std::call_once(once, [] { atexit(RemoveOwnEntry); });
+    RemoveWhenEnding(OwnFile::registryEntry, (dir / EntryFileName(self.pid)).string());
   }
   return err;
 }
