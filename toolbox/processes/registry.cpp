@@ -14,6 +14,7 @@
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/processes/bundle_info.h"
 #include "toolbox/processes/exit_cleanup.h"
+#include "toolbox/processes/leftovers.h"
 #include "toolbox/processes/proc_stat.h"
 
 namespace tb::processes {
@@ -62,7 +63,7 @@ std::optional<std::vector<uint8_t>> ReadOwnFile(const std::filesystem::path& pat
 // Writes through a temporary file and a rename, so readers see the old or the new file whole.
 OSErr WriteAtomically(const std::filesystem::path& dir, const std::string& name,
                       const std::vector<uint8_t>& bytes) {
-  std::filesystem::path temp = dir / ("." + name + "." + std::to_string(getpid()) + ".tmp");
+  std::filesystem::path temp = dir / TemporaryFileName(name, getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EACCES ? permErr : ioErr;
@@ -138,11 +139,18 @@ void Prune(const std::filesystem::path& path, const std::optional<ProcessEntry>&
 
 OSErr RegisterCurrentProcess(OSType type, OSType signature, const std::string& name,
                              const std::filesystem::path& bundlePath, UInt32 mode) {
-  Self& self = SelfState();
-  std::lock_guard guard(self.lock);
-  self.pid = getpid();
-  self.entry = MakeEntry(type, signature, name, bundlePath, mode);
-  return WriteSelf(self);
+  OSErr err;
+  {
+    Self& self = SelfState();
+    std::lock_guard guard(self.lock);
+    self.pid = getpid();
+    self.entry = MakeEntry(type, signature, name, bundlePath, mode);
+    err = WriteSelf(self);
+  }
+  // A process coming in clears away what dead ones left.
+  std::vector<ProcessEntry> live;
+  LiveEntries(&live);
+  return err;
 }
 
 OSErr EnsureRegistered() {
@@ -193,6 +201,7 @@ OSErr LiveEntries(std::vector<ProcessEntry>* out) {
     }
   }
   closedir(stream);
+  RemoveLeftovers(dir, *out);
   std::sort(out->begin(), out->end(),
             [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
   return noErr;
