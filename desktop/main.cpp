@@ -72,8 +72,8 @@ bool InstallPlugin(const std::filesystem::path& bundle) {
   fs::remove_all(target, error);
   fs::copy(bundle, target, fs::copy_options::recursive, error);
   if (error) {
-    std::fprintf(stderr, "vantorel-desktop: cannot install %s: %s\n", bundle.c_str(),
-                 error.message().c_str());
+    std::fprintf(stderr, "vantorel-desktop: cannot install %s: %s\n",
+                 tb::EscapeForLine(bundle.string()).c_str(), error.message().c_str());
     return false;
   }
   return true;
@@ -137,7 +137,7 @@ int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbac
 int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, bool strict) {
   for (const auto& plugin : host.plugins()) {
     std::string identifier = tb::Utf8FromCFString(CFBundleGetIdentifier(plugin.plugin));
-    std::printf("plug-in %s\n", identifier.c_str());
+    std::printf("plug-in %s\n", tb::EscapeForLine(identifier).c_str());
   }
   std::fflush(stdout);
   desktop::script::Options options;
@@ -145,7 +145,7 @@ int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, b
   if (file == "-") return desktop::script::RunScript(std::cin, std::cout, host, options);
   std::ifstream in(file);
   if (!in) {
-    std::fprintf(stderr, "vantorel-desktop: cannot read %s\n", file.c_str());
+    std::fprintf(stderr, "vantorel-desktop: cannot read %s\n", tb::EscapeForLine(file).c_str());
     return 2;
   }
   return desktop::script::RunScript(in, std::cout, host, options);
@@ -212,10 +212,11 @@ int main(int argc, char** argv) {
   host.LoadPlugins();
   if (!script.empty()) return RunScript(host, script, strict);
 
-  std::printf("System disk: %s\n", tb::files::SystemDiskPath().c_str());
+  std::printf("System disk: %s\n", tb::EscapeForLine(tb::files::SystemDiskPath().string()).c_str());
   for (const auto& plugin : host.plugins()) {
     std::string identifier = tb::Utf8FromCFString(CFBundleGetIdentifier(plugin.plugin));
-    std::printf("Loaded plug-in %s (%s)\n", identifier.c_str(), plugin.bundlePath.c_str());
+    std::printf("Loaded plug-in %s (%s)\n", tb::EscapeForLine(identifier).c_str(),
+                tb::EscapeForLine(plugin.bundlePath.string()).c_str());
   }
   if (host.plugins().empty()) std::printf("No contextual-menu plug-ins found.\n");
 
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
   for (const auto& path : clicked) {
     FSSpec spec;
     if (!desktop::script::SpecForPath(path, &spec)) {
-      std::fprintf(stderr, "vantorel-desktop: %s: no such item\n", path.c_str());
+      std::fprintf(stderr, "vantorel-desktop: %s: no such item\n",
+                   tb::EscapeForLine(path.string()).c_str());
       return 1;
     }
     items.push_back(spec);
@@ -231,7 +233,7 @@ int main(int argc, char** argv) {
 
   if (onScreen) return RunOnScreen(host, callbacks, items, clicked, popup);
 
-  std::printf("Contextual menu for %s%s:\n", clicked.front().c_str(),
+  std::printf("Contextual menu for %s%s:\n", tb::EscapeForLine(clicked.front().string()).c_str(),
               clicked.size() > 1 ? " and others" : "");
   MenuRef menu = host.OpenMenu(items);
   PointAtPluginItems(host, menu);

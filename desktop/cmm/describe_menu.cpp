@@ -12,18 +12,6 @@
 namespace desktop::cmm {
 namespace {
 
-std::string VisibleText(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::string CommandText(MenuCommand command) {
   if (command == 0) return "";
   std::string code = tb::FourCCText(command);
@@ -43,7 +31,7 @@ void Describe(MenuRef menu, int depth, bool numbered, std::set<MenuRef>& open, s
     std::string line(static_cast<size_t>(depth) * 2, ' ');
     if (numbered) line += std::to_string(i) + " ";
     line += std::string(indent * 2, ' ');
-    line += "\"" + VisibleText(tb::Utf8FromCFString(text)) + "\"";
+    line += "\"" + tb::EscapeForLine(tb::Utf8FromCFString(text), '"') + "\"";
     if (text) CFRelease(text);
 
     MenuCommand command = 0;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <HostStrings.h>
 #include "desktop/finder_service/service.h"
 
 namespace desktop::finder {
@@ -15,7 +16,9 @@ std::vector<std::string>& Lines() {
 
 }  // namespace
 
-void Record(const std::string& line) {
+void Record(const std::string& raw) {
+  // Paths are names people chose: one of them must not write a line of its own.
+  std::string line = tb::EscapeForLine(raw);
   Lines().push_back(line);
   const char* file = getenv("VANTOREL_FINDER_JOURNAL");
   if (!file || !*file) return;

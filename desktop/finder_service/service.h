@@ -16,7 +16,7 @@ namespace desktop::finder {
 const Callbacks& CurrentCallbacks();
 // Through the host's launcher, or the real one.
 bool Launch(const LaunchRequest& request);
-// Adds a line to the journal (and its file).
+// Adds a line to the journal (and its file), its control characters escaped.
 void Record(const std::string& line);
 
 struct Item {

@@ -38,9 +38,7 @@ struct Failure {
 };
 
 std::string Quoted(const std::string& raw) {
-  std::string out = "\"";
-  for (char c : raw) out += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return out + "\"";
+  return "\"" + tb::EscapeForLine(raw, '"') + "\"";
 }
 
 std::string Quoted(MenuRef menu, MenuItemIndex item) {
@@ -77,7 +75,7 @@ class Session {
         {"journal", &Session::Journal}, {"ls", &Session::List},
     };
     auto command = kCommands.find(words.front());
-    if (command == kCommands.end()) return Failure{"unknown command \"" + words.front() + "\""};
+    if (command == kCommands.end()) return Failure{"unknown command " + Quoted(words.front())};
     failure_.reset();
     (this->*command->second)(words);
     return failure_;
@@ -97,7 +95,7 @@ class Session {
     if (!Arity(words, 1, 1, "keys none|cmd|shift|caps|option|control[+...]")) return;
     UInt32 modifiers = 0;
     if (!driver::ParseModifiers(words[1], &modifiers))
-      return Fail("unknown keys \"" + words[1] + "\"");
+      return Fail("unknown keys " + Quoted(words[1]));
     modifiers_ = modifiers;
     tb::events::SetCurrentKeyModifiers(modifiers_);
     out_ << "keys: " << driver::ModifiersText(modifiers_) << "\n";
@@ -108,7 +106,8 @@ class Session {
     std::vector<FSSpec> items;
     for (size_t i = 1; i < words.size(); ++i) {
       FSSpec spec;
-      if (!SpecForPath(words[i], &spec)) return Fail("no such item: " + words[i]);
+      if (!SpecForPath(words[i], &spec))
+        return Fail("no such item: " + tb::EscapeForLine(words[i]));
       items.push_back(spec);
     }
     tracking_.Open(items, modifiers_);
@@ -120,7 +119,7 @@ class Session {
     for (size_t i = 1; i < words.size(); ++i) {
       MenuItemIndex index = 0;
       if (!driver::ParseItemIndex(words[i], &index)) {
-        Fail("not an item number: \"" + words[i] + "\"");
+        Fail("not an item number: " + Quoted(words[i]));
         return false;
       }
       path->push_back(index);
@@ -244,10 +243,11 @@ class Session {
       std::error_code typeError;
       names.push_back(entry.is_directory(typeError) ? name + "/" : name);
     }
-    if (error) return Fail("cannot list " + words[1] + ": " + error.message());
+    std::string folder = tb::EscapeForLine(words[1]);
+    if (error) return Fail("cannot list " + folder + ": " + error.message());
     std::sort(names.begin(), names.end());
-    out_ << words[1] << ":" << (names.empty() ? " (empty)" : "") << "\n";
-    for (const auto& name : names) out_ << "  " << name << "\n";
+    out_ << folder << ":" << (names.empty() ? " (empty)" : "") << "\n";
+    for (const auto& name : names) out_ << "  " << tb::EscapeForLine(name) << "\n";
   }
 
   std::ostream& out_;
@@ -272,7 +272,7 @@ int RunScript(std::istream& in, std::ostream& out, cmm::ContextualMenuHost& host
   driver::Command command;
   std::string error;
   while (reader.Next(&command, &error)) {
-    out << "> " << command.text << "\n";
+    out << "> " << tb::EscapeForLine(command.text) << "\n";
     std::optional<Failure> failure;
     if (!error.empty()) {
       failure = Failure{error};

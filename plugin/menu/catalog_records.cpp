@@ -44,3 +44,14 @@ Boolean ReadFolderEntry(SInt16 vRefNum, SInt32 folderID, UInt32 index, StringPtr
   entry->hFileInfo.ioFDirIndex = static_cast<SInt16>(index);
   return PBGetCatInfoSync(entry) == noErr;
 }
+
+Boolean FolderEntriesReadable(SInt16 vRefNum, SInt32 folderID) {
+  Str255 name;
+  CInfoPBRec entry = {};
+  entry.hFileInfo.ioNamePtr = name;
+  entry.hFileInfo.ioVRefNum = vRefNum;
+  entry.hFileInfo.ioDirID = folderID;
+  entry.hFileInfo.ioFDirIndex = 1;
+  OSErr err = PBGetCatInfoSync(&entry);
+  return err == noErr || err == fnfErr;
+}

@@ -17,3 +17,7 @@ Boolean ReadFolderInfo(const FSSpec* folder, SInt32* folderID, UInt32* entries);
 // Entry `index` (from 1) of the folder: its catalog record, its name in `name`.
 Boolean ReadFolderEntry(SInt16 vRefNum, SInt32 folderID, UInt32 index, StringPtr name,
                         CInfoPBRec* entry);
+
+// Whether the folder's entries can be read at all: an empty folder's can (asking for its first
+// entry finds none), a folder the user may not read gives another error.
+Boolean FolderEntriesReadable(SInt16 vRefNum, SInt32 folderID);

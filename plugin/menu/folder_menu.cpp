@@ -16,7 +16,8 @@ void BuildFolderMenu(const FSSpec* folder, MenuRef menu, MenuItemIndex firstInde
 
   SInt32 folderID = 0;
   UInt32 entries = 0;
-  if (!ReadFolderInfo(folder, &folderID, &entries)) entries = 0;
+  const Boolean found = ReadFolderInfo(folder, &folderID, &entries);
+  if (!found) entries = 0;
 
   MenuItemIndex next = firstIndex;
   for (UInt32 i = 1; i <= entries; ++i) {
@@ -49,5 +50,9 @@ void BuildFolderMenu(const FSSpec* folder, MenuRef menu, MenuItemIndex firstInde
     ++next;
   }
 
-  if (next == firstIndex) AppendMessageItem(menu, next, CFSTR("message06"), indented);
+  if (next == firstIndex) {
+    // A folder the user may not read is no empty folder: say so.
+    const Boolean unreadable = found && !FolderEntriesReadable(folder->vRefNum, folderID);
+    AppendMessageItem(menu, next, unreadable ? CFSTR("message27") : CFSTR("message06"), indented);
+  }
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "toolbox/appleevents/frames.h"
+#include "toolbox/processes/entry_file.h"
 #include "toolbox/processes/processes.h"
 
 namespace tb::ae {
@@ -16,7 +17,7 @@ namespace tb::ae {
 std::optional<std::string> SocketPath(pid_t pid) {
   std::filesystem::path dir;
   if (processes::RuntimeDirectory(&dir) != noErr) return std::nullopt;
-  std::string path = (dir / (std::to_string(pid) + ".sock")).string();
+  std::string path = (dir / processes::SocketFileName(pid)).string();
   if (path.size() >= sizeof(sockaddr_un{}.sun_path)) return std::nullopt;
   return path;
 }

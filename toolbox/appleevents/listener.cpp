@@ -21,6 +21,7 @@
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/events/event_loop.h"
+#include "toolbox/processes/exit_cleanup.h"
 #include "toolbox/processes/registry.h"
 
 namespace tb::ae {
@@ -59,11 +60,6 @@ void ForgetInherited(Listener& l) {
   l.connections.clear();
   l.path.clear();
   l.owner = getpid();
-}
-
-void RemoveSocketFile() {
-  Listener& l = State();
-  if (l.owner == getpid() && !l.path.empty()) unlink(l.path.c_str());
 }
 
 void AcceptAll(Listener& l) {
@@ -221,8 +217,7 @@ OSErr StartListening() {
   }
   l.socket = std::move(fd);
   l.path = *path;
-  static std::once_flag once;
-  std::call_once(once, [] { atexit(RemoveSocketFile); });
+  processes::RemoveWhenEnding(processes::OwnFile::socket, l.path);
   events::SetLoopSource([](EventTimeout maxSeconds) { ProcessPendingEvents(maxSeconds); });
   return noErr;
 }
@@ -230,7 +225,10 @@ OSErr StartListening() {
 void StopListening() {
   Listener& l = State();
   ForgetInherited(l);
-  if (!l.path.empty()) unlink(l.path.c_str());
+  if (!l.path.empty()) {
+    unlink(l.path.c_str());
+    processes::RemoveWhenEnding(processes::OwnFile::socket, "");
+  }
   l.socket.reset();
   l.connections.clear();
   l.path.clear();

@@ -37,37 +37,45 @@ std::optional<unsigned char> MacRomanFromUnicode(char32_t c) {
   return std::nullopt;
 }
 
+std::optional<char32_t> DecodeUtf8Char(std::string_view utf8, size_t* length) {
+  if (utf8.empty()) return std::nullopt;
+  unsigned char lead = utf8[0];
+  if (lead < 0x80) {
+    *length = 1;
+    return lead;
+  }
+  size_t extra;
+  char32_t c, min;
+  if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, min = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (utf8.size() <= extra) return std::nullopt;
+  for (size_t k = 1; k <= extra; ++k) {
+    unsigned char next = utf8[k];
+    if ((next & 0xC0) != 0x80) return std::nullopt;
+    c = (c << 6) | (next & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || IsSurrogate(c)) return std::nullopt;
+  *length = extra + 1;
+  return c;
+}
+
 std::optional<std::u32string> DecodeUtf8(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
-    unsigned char lead = utf8[i];
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    size_t extra;
-    char32_t c, min;
-    if ((lead & 0xE0) == 0xC0) {
-      extra = 1, c = lead & 0x1F, min = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2, c = lead & 0x0F, min = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3, c = lead & 0x07, min = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (utf8.size() - i <= extra) return std::nullopt;
-    for (size_t k = 1; k <= extra; ++k) {
-      unsigned char next = utf8[i + k];
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || IsSurrogate(c)) return std::nullopt;
-    out.push_back(c);
-    i += extra + 1;
+    size_t length = 0;
+    auto c = DecodeUtf8Char(utf8.substr(i), &length);
+    if (!c) return std::nullopt;
+    out.push_back(*c);
+    i += length;
   }
   return out;
 }

@@ -14,6 +14,8 @@ std::optional<unsigned char> MacRomanFromUnicode(char32_t c);
 
 // UTF-8 decoding that rejects malformed input (overlong forms, surrogates, truncation).
 std::optional<std::u32string> DecodeUtf8(std::string_view utf8);
+// The character `utf8` starts with and its length in bytes; nothing when it is malformed.
+std::optional<char32_t> DecodeUtf8Char(std::string_view utf8, size_t* length);
 std::string EncodeUtf8(std::u32string_view text);
 void AppendUtf8(std::string& out, char32_t c);
 

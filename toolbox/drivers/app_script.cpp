@@ -38,7 +38,7 @@ bool IsSeparator(MenuRef menu, MenuItemIndex item) {
 }
 
 std::string Quoted(const std::string& text) {
-  return "\"" + text + "\"";
+  return "\"" + EscapeForLine(text, '"') + "\"";
 }
 
 // An application has no commands of its own by these names, so every such line is the
@@ -75,7 +75,7 @@ void AppScriptDriver::WaitForInput(EventTimeout maxSeconds) {
     QuitApplicationEventLoop();
     return;
   }
-  out_ << "> " << command.text << std::endl;
+  out_ << "> " << EscapeForLine(command.text) << std::endl;
   if (!error.empty()) {
     Fail(command, error);
     return;
@@ -140,7 +140,7 @@ void AppScriptDriver::Run(const script::Command& command) {
     // A disabled item's key does nothing, as with a person at the keyboard.
     auto key = static_cast<unsigned char>(words[1].back());
     if (tb::menus::PressMenuBarKey(key, modifiers) == tb::menus::MenuBarChoice::notFound) {
-      Fail(command, "no menu item has " + words[1]);
+      Fail(command, "no menu item has " + EscapeForLine(words[1]));
     }
   } else if (IsWindowCommand(name)) {
     std::string error;

@@ -12,6 +12,7 @@
 #include "toolbox/files/posix.h"
 #include "toolbox/files/sidecar.h"
 #include "toolbox/files/snapshot.h"
+#include "toolbox/files/temporary_files.h"
 
 using namespace tb::files;
 
@@ -29,6 +30,10 @@ OSErr ExchangeNames(const std::string& source, const std::string& dest) {
   if (OSErr err = MakeTempBeside(dest, &hold, &unused); err != noErr) return err;
   unused.reset();
   unlink(hold.c_str());
+  // For a moment the hold is the only name of the destination's content: locked through the
+  // destination, it is never taken for a dead writer's leftover.
+  Fd held(open(dest.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (held) HoldReadLock(held.get());
   if (link(dest.c_str(), hold.c_str()) != 0) return ErrorFromErrno(errno);
   if (rename(source.c_str(), dest.c_str()) != 0 || rename(hold.c_str(), source.c_str()) != 0) {
     OSErr err = ErrorFromErrno(errno);

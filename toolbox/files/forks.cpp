@@ -14,6 +14,7 @@
 #include "toolbox/files/fork_replace.h"
 #include "toolbox/files/guard.h"
 #include "toolbox/files/sidecar.h"
+#include "toolbox/files/temporary_files.h"
 
 namespace tb::files {
 namespace {
@@ -29,13 +30,6 @@ SInt16 FreeRefNum() {
     if (!table.count(n)) return n;
   }
   return 0;
-}
-
-bool HoldReadLock(int fd) {
-  struct flock lock {};
-  lock.l_type = F_RDLCK;
-  lock.l_whence = SEEK_SET;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // The resource fork's place inside the sidecar; length 0 when there is none.
@@ -74,8 +68,8 @@ OSErr ReplaceDataFork(OpenFork& fork, const uint8_t* bytes, size_t size) {
   if (fstat(fork.fd.get(), &old) != 0) return ErrorFromErrno(errno);
   std::string temp;
   Fd fd;
+  // Locked from the moment it has the name: busy for other processes.
   if (OSErr err = MakeTempBeside(fork.path, &temp, &fd); err != noErr) return err;
-  HoldReadLock(fd.get());  // busy for other processes from the moment it has the name
   OSErr err = WriteAll(fd.get(), bytes, size);
   if (err == noErr && fchmod(fd.get(), old.st_mode & 07777) != 0) err = ErrorFromErrno(errno);
   if (err == noErr && (old.st_uid != geteuid() || old.st_gid != getegid())) {

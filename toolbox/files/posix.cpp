@@ -4,11 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <string_view>
-
-#include "toolbox/files/snapshot.h"
 
 namespace tb::files {
 
@@ -116,23 +112,11 @@ OSErr WriteAll(int fd, const uint8_t* bytes, size_t size) {
   return noErr;
 }
 
-OSErr MakeTempBeside(const std::string& path, std::string* tempPath, Fd* fd) {
-  NoteOwnChange();
-  *tempPath = TemporaryTemplate(path);
-  fd->reset(mkostemp(tempPath->data(), O_CLOEXEC));
-  return *fd ? OSErr{noErr} : ErrorFromErrno(errno);
-}
-
-std::string TemporaryTemplate(const std::string& path) {
-  constexpr std::string_view kSuffix = ".vtmp-XXXXXX";
-  constexpr size_t kNameLimit = 255;
-  size_t slash = path.rfind('/');
-  size_t leafStart = slash == std::string::npos ? 0 : slash + 1;
-  std::string_view leaf = std::string_view(path).substr(leafStart);
-  std::string prefix = leaf.starts_with('.') ? "" : ".";
-  size_t kept = std::min(leaf.size(), kNameLimit - kSuffix.size() - prefix.size());
-  return path.substr(0, leafStart) + prefix + std::string(leaf.substr(0, kept)) +
-         std::string(kSuffix);
+bool HoldReadLock(int fd) {
+  struct flock lock {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 }  // namespace tb::files

@@ -47,16 +47,13 @@ bool StatItem(int dirFd, const char* path, struct stat* st, struct timespec* bir
 // The same for an open descriptor.
 bool StatOpen(int fd, struct stat* st, struct timespec* birth);
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& path);
-// A mkstemp template beside `path` (".leaf.vtmp-XXXXXX", hidden so that one a killed process
-// left behind stays out of sight), the leaf cut so that the whole still fits a Linux name
-// (255 bytes), whatever the length of the leaf.
-std::string TemporaryTemplate(const std::string& path);
+// An open-file-description read lock on the whole file, held until the description closes:
+// other processes see it (forks in use, temporary files being written). False when the file
+// system refuses locks.
+bool HoldReadLock(int fd);
 
 // Writes every byte (retrying interrupted writes); the platform's error for a failed or
 // short write (a full disk, a quota, a file-size limit).
 OSErr WriteAll(int fd, const uint8_t* bytes, size_t size);
-// A new empty file in the folder of `path` (named by TemporaryTemplate), for content that will
-// take that path's place by a rename.
-OSErr MakeTempBeside(const std::string& path, std::string* tempPath, Fd* fd);
 
 }  // namespace tb::files

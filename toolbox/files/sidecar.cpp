@@ -13,6 +13,7 @@
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/files/posix.h"
 #include "toolbox/files/snapshot.h"
+#include "toolbox/files/temporary_files.h"
 #include "toolbox/host/HostItems.h"
 
 namespace tb::files {

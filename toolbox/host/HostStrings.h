@@ -31,6 +31,12 @@ CFURLRef CFURLFromPath(const std::filesystem::path& path, bool isDirectory);
 // The bytes of a UUID string, or false when the text is malformed.
 bool ParseUUID(std::string_view text, CFUUIDBytes* out);
 
+// `text` (UTF-8) for one line of output: control characters (C0, DEL, C1) and bytes that are
+// not UTF-8 written as escapes (\n, \t, \r, \0, \x1B, \u009B, \xFF), a backslash as \\, and
+// `quote`, when given, as \ and itself; so that a name neither breaks its line nor drives a
+// terminal, and reads back unambiguously.
+std::string EscapeForLine(std::string_view text, char quote = '\0');
+
 // A handle holding a copy of the bytes, or nullptr when memory runs out.
 Handle NewHandleWith(const void* bytes, Size size);
 

@@ -71,15 +71,14 @@ std::optional<ProcessEntry> ParseEntry(std::span<const uint8_t> bytes) {
   return e;
 }
 
-std::string EntryFileName(pid_t pid) {
-  return std::to_string(pid) + ".process";
-}
+namespace {
 
-std::optional<pid_t> PidOfEntryFileName(std::string_view name) {
-  constexpr std::string_view kSuffix = ".process";
-  if (name.size() <= kSuffix.size() || !name.ends_with(kSuffix)) return std::nullopt;
-  std::string_view digits = name.substr(0, name.size() - kSuffix.size());
-  if (digits.size() > 10 || digits[0] == '0') return std::nullopt;
+constexpr std::string_view kEntrySuffix = ".process";
+constexpr std::string_view kSocketSuffix = ".sock";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+std::optional<pid_t> PidOfDigits(std::string_view digits) {
+  if (digits.empty() || digits.size() > 10 || digits[0] == '0') return std::nullopt;
   long value = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec != std::errc() || end != digits.data() + digits.size() || value <= 0 ||
@@ -87,6 +86,44 @@ std::optional<pid_t> PidOfEntryFileName(std::string_view name) {
     return std::nullopt;
   }
   return static_cast<pid_t>(value);
+}
+
+// The pid of "<pid><suffix>".
+std::optional<pid_t> PidBefore(std::string_view name, std::string_view suffix) {
+  if (!name.ends_with(suffix)) return std::nullopt;
+  return PidOfDigits(name.substr(0, name.size() - suffix.size()));
+}
+
+}  // namespace
+
+std::string EntryFileName(pid_t pid) {
+  return std::to_string(pid) + std::string(kEntrySuffix);
+}
+
+std::optional<pid_t> PidOfEntryFileName(std::string_view name) {
+  return PidBefore(name, kEntrySuffix);
+}
+
+std::string SocketFileName(pid_t pid) {
+  return std::to_string(pid) + std::string(kSocketSuffix);
+}
+
+std::optional<pid_t> PidOfSocketFileName(std::string_view name) {
+  return PidBefore(name, kSocketSuffix);
+}
+
+std::string TemporaryFileName(std::string_view name, pid_t writer) {
+  return "." + std::string(name) + "." + std::to_string(writer) + std::string(kTemporarySuffix);
+}
+
+std::optional<pid_t> WriterOfTemporaryFileName(std::string_view name) {
+  if (!name.starts_with('.')) return std::nullopt;
+  std::string_view rest = name.substr(1);
+  if (!rest.ends_with(kTemporarySuffix)) return std::nullopt;
+  rest.remove_suffix(kTemporarySuffix.size());
+  size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return PidOfDigits(rest.substr(dot + 1));
 }
 
 }  // namespace tb::processes

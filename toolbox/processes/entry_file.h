@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <MacTypes.h>
@@ -38,5 +39,12 @@ std::optional<ProcessEntry> ParseEntry(std::span<const uint8_t> bytes);
 // The file name of a process's entry, and the pid a file name stands for.
 std::string EntryFileName(pid_t pid);
 std::optional<pid_t> PidOfEntryFileName(std::string_view name);
+// The same for a process's listening socket.
+std::string SocketFileName(pid_t pid);
+std::optional<pid_t> PidOfSocketFileName(std::string_view name);
+// The file a process writes registry file `name` into before renaming it into place
+// (".<name>.<pid>.tmp"), and the writer's pid a name stands for.
+std::string TemporaryFileName(std::string_view name, pid_t writer);
+std::optional<pid_t> WriterOfTemporaryFileName(std::string_view name);
 
 }  // namespace tb::processes

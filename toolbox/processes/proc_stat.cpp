@@ -62,6 +62,11 @@ bool IsAlive(pid_t pid, uint64_t startTime) {
   return stat && stat->state != 'Z' && stat->state != 'X' && stat->startTime == startTime;
 }
 
+bool IsRunning(pid_t pid) {
+  auto stat = ReadProcStat(pid);
+  return stat && stat->state != 'Z' && stat->state != 'X';
+}
+
 uint64_t ResidentBytes(pid_t pid) {
   std::istringstream in(ReadSmallFile("/proc/" + std::to_string(pid) + "/statm"));
   uint64_t size = 0, resident = 0;

@@ -21,6 +21,8 @@ std::optional<ProcStat> ParseProcStat(std::string_view text);
 std::optional<ProcStat> ReadProcStat(pid_t pid);
 // Running, and the same process as the one that started at `startTime` (not a reused pid).
 bool IsAlive(pid_t pid, uint64_t startTime);
+// Some process runs with this pid (one that exited but was not collected does not).
+bool IsRunning(pid_t pid);
 // Resident memory in bytes, 0 when unknown.
 uint64_t ResidentBytes(pid_t pid);
 

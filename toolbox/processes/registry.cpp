@@ -13,6 +13,8 @@
 #include <FourCharCodes.h>
 #include "toolbox/core/byte_codec.h"
 #include "toolbox/processes/bundle_info.h"
+#include "toolbox/processes/exit_cleanup.h"
+#include "toolbox/processes/leftovers.h"
 #include "toolbox/processes/proc_stat.h"
 
 namespace tb::processes {
@@ -28,7 +30,6 @@ struct Self {
   pid_t pid = 0;  // the process this state describes; differs from getpid() after a fork
   ProcessEntry entry;
   bool written = false;
-  std::filesystem::path dir;  // where the entry was written
 };
 Self& SelfState() {
   static Self self;
@@ -62,7 +63,7 @@ std::optional<std::vector<uint8_t>> ReadOwnFile(const std::filesystem::path& pat
 // Writes through a temporary file and a rename, so readers see the old or the new file whole.
 OSErr WriteAtomically(const std::filesystem::path& dir, const std::string& name,
                       const std::vector<uint8_t>& bytes) {
-  std::filesystem::path temp = dir / ("." + name + "." + std::to_string(getpid()) + ".tmp");
+  std::filesystem::path temp = dir / TemporaryFileName(name, getpid());
   unlink(temp.c_str());
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EACCES ? permErr : ioErr;
@@ -111,26 +112,15 @@ ProcessEntry MakeEntry(OSType type, OSType signature, const std::string& name,
   return e;
 }
 
-// Takes this process's entry out of the registry when it exits normally; a crash leaves it
-// for the next reader to prune.
-void RemoveOwnEntry() {
-  Self& self = SelfState();
-  std::lock_guard guard(self.lock);
-  if (self.pid != getpid() || !self.written) return;
-  // Not RuntimeDirectory(): leaving must not create the directory again once it is gone.
-  unlink((self.dir / EntryFileName(self.pid)).c_str());
-}
-
 // Must hold the lock.
 OSErr WriteSelf(Self& self) {
   std::filesystem::path dir;
   OSErr err = RuntimeDirectory(&dir);
   if (err == noErr) err = WriteAtomically(dir, EntryFileName(self.pid), EncodeEntry(self.entry));
   self.written = err == noErr;
+  // Out of the registry when this process ends; a crash leaves it for the next reader.
   if (self.written) {
-    self.dir = dir;
-    static std::once_flag once;
-    std::call_once(once, [] { atexit(RemoveOwnEntry); });
+    RemoveWhenEnding(OwnFile::registryEntry, (dir / EntryFileName(self.pid)).string());
   }
   return err;
 }
@@ -149,11 +139,18 @@ void Prune(const std::filesystem::path& path, const std::optional<ProcessEntry>&
 
 OSErr RegisterCurrentProcess(OSType type, OSType signature, const std::string& name,
                              const std::filesystem::path& bundlePath, UInt32 mode) {
-  Self& self = SelfState();
-  std::lock_guard guard(self.lock);
-  self.pid = getpid();
-  self.entry = MakeEntry(type, signature, name, bundlePath, mode);
-  return WriteSelf(self);
+  OSErr err;
+  {
+    Self& self = SelfState();
+    std::lock_guard guard(self.lock);
+    self.pid = getpid();
+    self.entry = MakeEntry(type, signature, name, bundlePath, mode);
+    err = WriteSelf(self);
+  }
+  // A process coming in clears away what dead ones left.
+  std::vector<ProcessEntry> live;
+  LiveEntries(&live);
+  return err;
 }
 
 OSErr EnsureRegistered() {
@@ -204,6 +201,7 @@ OSErr LiveEntries(std::vector<ProcessEntry>* out) {
     }
   }
   closedir(stream);
+  RemoveLeftovers(dir, *out);
   std::sort(out->begin(), out->end(),
             [](const ProcessEntry& a, const ProcessEntry& b) { return a.pid < b.pid; });
   return noErr;

@@ -16,7 +16,7 @@ OSErr EnsureRegistered();
 ProcessEntry CurrentEntry();
 
 // The live registered processes, ordered by pid; entries of exited processes (and of pids
-// now used by another process) are removed on the way.
+// now used by another process) are removed on the way, with what else they left behind.
 OSErr LiveEntries(std::vector<ProcessEntry>* out);
 
 // The front process: the one the marker names while it lives, else the most recently started

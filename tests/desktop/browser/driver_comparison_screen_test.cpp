@@ -56,6 +56,38 @@ bool ValueShown(const std::string& kind) {
   return kind == "checkbox" || kind == "radio";
 }
 
+// The text a quoted word of the script's output stands for: its escapes undone.
+std::string Unescaped(const std::string& quoted) {
+  std::string out;
+  for (size_t i = 0; i < quoted.size(); ++i) {
+    if (quoted[i] != '\\' || i + 1 == quoted.size()) {
+      out += quoted[i];
+      continue;
+    }
+    switch (char c = quoted[++i]) {
+      case '0':
+        out += '\0';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'x':
+        out += static_cast<char>(std::stoi(quoted.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+        break;
+      default:  // a backslash or a quote
+        out += c;
+    }
+  }
+  return out;
+}
+
 // The controls of the script's `show` lines.
 std::vector<ControlRow> ScriptControls(const std::string& shown) {
   static const std::regex line(
@@ -69,7 +101,7 @@ std::vector<ControlRow> ScriptControls(const std::string& shown) {
     if (!std::regex_search(text, m, line)) continue;
     ControlRow row;
     row.kind = m[1] == "icon" || m[1] == "picture" ? "image" : m[1].str();
-    row.label = std::regex_replace(m[2].str(), std::regex(R"(\\(.))"), "$1");
+    row.label = Unescaped(m[2].str());
     std::erase(row.label, '\0');  // GTK shows text without its NUL characters
     if (ValueShown(row.kind)) row.value = std::stoi(m[3]);
     if (row.kind == "popup") row.label.clear();

@@ -318,6 +318,41 @@ TEST_F(ScriptMode, APlainFileGetsTheNotAFolderMessage) {
   EXPECT_THAT(run.output, HasSubstr("\"Not a folder\""));
 }
 
+// Names are data: a file named to look like a line of output, or to drive a terminal, shows
+// escaped wherever a line holds it (menus, listings, windows, the Finder's journal and its
+// file), never as a line of its own.
+TEST_F(ScriptMode, ControlCharactersInNamesAreEscapedInEveryLine) {
+  const std::filesystem::path folder = disk() / "Users" / "Shared" / "Names";
+  std::filesystem::create_directories(folder);
+  tb::test::WriteText(folder / "x\n  open FAKE-ENTRY", "forged");
+  tb::test::WriteText(folder / "red\x1B[31mtext", "coloured");
+  const std::filesystem::path journal = root() / "journal.txt";
+  setenv("VANTOREL_FINDER_JOURNAL", journal.c_str(), 1);
+  const std::string click = "click \"" + folder.string() + "\"\n";
+  Played top = Play(click + "point 1\n");
+  const int forged = IndexOf(top.output, R"("x\n  open FAKE-ENTRY")", 1);
+  ASSERT_GT(forged, 0) << top.output;
+  EXPECT_GT(IndexOf(top.output, R"("red\x1B[31mtext")", 1), 0) << top.output;
+
+  const std::string choose = "choose 1 " + std::to_string(forged) + "\n";
+  Played run = Play(click + choose + "journal\nls \"" + folder.string() + "\"\nkeys cmd\n" + click +
+                    choose + "keys none\nshow 1\n");
+  auto bytes = tb::test::ReadBytes(journal);
+  const std::string written(bytes.begin(), bytes.end());
+  const std::string all = top.output + run.output + written;
+  EXPECT_EQ(all.find('\x1B'), std::string::npos);
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.starts_with("  open FAKE-ENTRY")) << "a line a name made up";
+  }
+  const std::string path = (folder / "x").string() + R"(\n  open FAKE-ENTRY)";
+  EXPECT_THAT(run.output, HasSubstr("finder: open " + path + "\n"));
+  EXPECT_THAT(run.output, HasSubstr("journal:\n  open " + path + "\n"));
+  EXPECT_THAT(run.output, HasSubstr("\n  red\\x1B[31mtext\n"));                       // ls
+  EXPECT_THAT(run.output, HasSubstr(R"(qVRL:500 edittext "x\n  open FAKE-ENTRY")"));  // its window
+  EXPECT_EQ(written, "open " + path + "\n");
+}
+
 struct ErrorCase {
   const char* name;
   std::string line;

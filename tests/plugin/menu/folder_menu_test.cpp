@@ -1,4 +1,5 @@
 // Folder listings: what is listed, where it goes in the menu, and which items get a submenu.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "plugin/menu/menu_pool.h"
 #include "plugin/prefs/preferences.h"
 #include "tests/plugin/menu/listing_fixture.h"
+#include "tests/support/permission_checks.h"
 
 namespace listing {
 namespace {
@@ -131,6 +133,59 @@ TEST_F(FolderMenu, MissingFolderListsNothingToShow) {
   BuildFolderMenu(&gone, submenu(), 1, false);
   EXPECT_EQ(Rows(submenu()), std::vector<Row>{Message("message06", false, true)});
 }
+
+// A folder the user may not read is not shown as an empty one. Root may read any folder, so
+// the listing runs with the permission checks a user meets (as root or not); it is skipped only
+// where the folder stays readable all the same.
+struct UnreadableCase {
+  const char* name;
+  std::filesystem::perms mode;
+  MenuItemIndex firstIndex;
+  bool indent;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class FolderMenuUnreadable : public FolderMenu,
+                             public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(FolderMenuUnreadable, SaysTheFolderCannotBeRead) {
+  const UnreadableCase& c = GetParam();
+  FSSpec folder = MakeFolder("Users/Shared/Private");
+  MakeFile("Users/Shared/Private/secret.txt");
+  const std::filesystem::path path = disk() / "Users/Shared/Private";
+  std::filesystem::permissions(path, c.mode);
+  for (MenuItemIndex i = 1; i < c.firstIndex; ++i) {
+    AppendMenuItemTextWithCFString(root(), CFSTR("kept"), 0, 0, nullptr);
+  }
+  MenuRef menu = c.firstIndex == 1 ? submenu() : root();
+  std::vector<Row> expected = Rows(menu);
+  bool readable;
+  {
+    tb::test::PermissionChecksEnforced enforced;
+    DIR* listing = opendir(path.c_str());
+    readable = listing != nullptr;
+    if (listing) closedir(listing);
+    if (!readable) BuildFolderMenu(&folder, menu, c.firstIndex, c.indent);
+  }
+  std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+  if (readable) GTEST_SKIP() << "this process reads the folder whatever its mode";
+  expected.push_back(Message("message27", c.firstIndex > 1 && c.indent, true));
+  EXPECT_EQ(Rows(menu), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModes, FolderMenuUnreadable,
+    ::testing::Values(
+        UnreadableCase{"NoAccessSubmenu", std::filesystem::perms::none, 1, false},
+        UnreadableCase{"SearchOnlySubmenu",
+                       std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec |
+                           std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+                       1, false},
+        UnreadableCase{"NoAccessInTheRootWithHeaders", std::filesystem::perms::none, 3, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Entry indexes are signed 16-bit: past 32,767 they turn negative, which names the folder
 // itself. A child named like the folder must then not be listed again for every such index.

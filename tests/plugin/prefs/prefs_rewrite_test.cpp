@@ -1,7 +1,9 @@
 // Rewrites of the preferences file and creation of the home-page link file: a write that fails
 // midway or a writer killed at any moment leaves the old file whole (or the new one), and the
 // failure is reported.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -77,6 +79,22 @@ TEST_F(PrefsRewrite, AKilledWriterLeavesTheOldFileOrTheNewOne) {
                             fresh};
   auto tally = tb::test::RunKillTrials(rewrite);
   EXPECT_EQ(tally.corrupt, 0) << tally.old << " old, " << tally.fresh << " new";
+}
+
+// A writer killed while it wrote leaves its hidden temporary file; the next save, a minute on,
+// takes it away with it.
+TEST_F(PrefsRewrite, TheNextSaveRemovesWhatAKilledWriterLeft) {
+  const fs::path left = folder_ / "._Vantorel Preferences.vtmp-Ab12Cd";
+  tb::test::WriteBytes(left, {0x00, 0x05, 0x16});
+  struct timespec minutesAgo[2];
+  clock_gettime(CLOCK_REALTIME, &minutesAgo[0]);
+  minutesAgo[0].tv_sec -= 120;
+  minutesAgo[1] = minutesAgo[0];
+  ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), minutesAgo, 0), 0);
+
+  Save(0x12, 0x34);
+  EXPECT_EQ(FolderNames(),
+            (std::vector<std::string>{"._Vantorel Preferences", "Vantorel Preferences"}));
 }
 
 TEST_F(PrefsRewrite, AHomepageFileThatCannotBeWrittenWholeIsNeitherLeftNorOpened) {

@@ -1,12 +1,17 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include <Files.h>
 #include <FourCharCodes.h>
+#include <HostProcesses.h>
 #include <PascalStrings.h>
 #include "tests/support/child_process.h"
 #include "tests/support/temp_system_disk.h"
@@ -262,5 +267,92 @@ TEST_F(ProcessRegistry, BundleLocationComesFromTheFileManager) {
   ASSERT_EQ(GetProcessInformation(&self, &info), noErr);
   EXPECT_EQ(tb::PascalView(appSpec.name), "Tool.app");
 }
+
+// What processes killed without cleaning up leave in the runtime directory (their socket and
+// entry, a registry file they were writing) is removed the next time the process list is read
+// or a process registers; what running processes hold stays.
+enum class Trigger { listRead, registration };
+
+void PrintTo(Trigger trigger, std::ostream* os) {
+  *os << (trigger == Trigger::listRead ? "the list read" : "a process registering");
+}
+
+class RegistryLeftovers : public ProcessRegistry, public ::testing::WithParamInterface<Trigger> {
+ protected:
+  // A socket bound at `path`, listened on while the descriptor returned stays open (or -1).
+  static int BindSocket(const fs::path& path, bool listening) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+    if (listening) {
+      EXPECT_EQ(listen(fd, 4), 0);
+      return fd;
+    }
+    close(fd);
+    return -1;
+  }
+  // As if made a minute ago.
+  static void Age(const fs::path& path) {
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 60;
+    times[1] = times[0];
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  }
+};
+
+TEST_P(RegistryLeftovers, WhatDeadProcessesLeftIsRemoved) {
+  using tb::processes::EntryFileName;
+  using tb::processes::SocketFileName;
+  using tb::processes::TemporaryFileName;
+  auto serve = [] {
+    int err = RegisterAs('SERV');
+    return err != noErr ? err : tb::ae::StartListening();
+  };
+  ChildProcess dead, living;
+  ASSERT_EQ(dead.Start(serve), noErr);
+  ASSERT_EQ(living.Start(serve), noErr);
+  const pid_t deadPid = dead.pid();
+  dead.Kill();
+  // Running processes that are no toolbox processes, as when a dead one's pid was taken again:
+  // one's socket nobody listens on any more, the other's someone listens on.
+  ChildProcess refusedOwner, listenedOwner;
+  ASSERT_EQ(refusedOwner.Start([] { return 0; }), 0);
+  ASSERT_EQ(listenedOwner.Start([] { return 0; }), 0);
+  const fs::path refused = runtime() / SocketFileName(refusedOwner.pid());
+  const fs::path listened = runtime() / SocketFileName(listenedOwner.pid());
+  BindSocket(refused, false);
+  int listener = BindSocket(listened, true);
+  Age(refused);
+  Age(listened);
+  const fs::path halfWritten = runtime() / TemporaryFileName(EntryFileName(deadPid), deadPid);
+  const fs::path beingWritten = runtime() / TemporaryFileName("front", living.pid());
+  tb::test::WriteText(halfWritten, "half");
+  tb::test::WriteText(beingWritten, "being written");
+
+  if (GetParam() == Trigger::listRead) {
+    EXPECT_EQ(Walk(), (std::set<pid_t>{getpid(), living.pid()}));
+  } else {
+    ASSERT_EQ(RegisterAs('NEW '), noErr);
+  }
+
+  EXPECT_FALSE(fs::exists(runtime() / EntryFileName(deadPid)));
+  EXPECT_FALSE(fs::exists(runtime() / SocketFileName(deadPid)));
+  EXPECT_FALSE(fs::exists(halfWritten));
+  EXPECT_FALSE(fs::exists(refused));
+  EXPECT_TRUE(fs::exists(runtime() / EntryFileName(living.pid())));
+  EXPECT_TRUE(fs::exists(runtime() / SocketFileName(living.pid())));
+  EXPECT_TRUE(fs::exists(beingWritten));
+  EXPECT_TRUE(fs::exists(listened));
+  close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, RegistryLeftovers,
+                         ::testing::Values(Trigger::listRead, Trigger::registration),
+                         [](const auto& info) {
+                           return info.param == Trigger::listRead ? "ListRead" : "Registration";
+                         });
 
 }  // namespace

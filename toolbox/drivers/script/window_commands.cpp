@@ -9,6 +9,7 @@
 
 #include "toolbox/core/text.h"
 #include "toolbox/host/DriverInput.h"
+#include "toolbox/host/HostStrings.h"
 #include "toolbox/host/MenuView.h"
 #include "toolbox/host/ScriptInput.h"
 #include "toolbox/host/WindowInput.h"
@@ -23,12 +24,7 @@ using tb::windows::ToolbarItemView;
 using tb::windows::WindowView;
 
 std::string Quote(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
+  return "\"" + EscapeForLine(text, '"') + "\"";
 }
 
 std::string Quote(std::u16string_view text) {
@@ -206,7 +202,7 @@ class Runner {
   bool Run() {
     if (words_.empty()) return Fail("no command");
     auto action = Actions().find(words_[0]);
-    if (action == Actions().end()) return Fail("unknown command \"" + words_[0] + "\"");
+    if (action == Actions().end()) return Fail("unknown command " + Quote(words_[0]));
     return (this->*action->second)();
   }
 
@@ -653,7 +649,7 @@ int RunWindowScript(std::istream& in, std::ostream& out) {
   std::string error;
   int failed = 0;
   while (reader.Next(&command, &error)) {
-    out << "> " << command.text << "\n";
+    out << "> " << EscapeForLine(command.text) << "\n";
     if (error.empty() && windows.Run(command, &error)) continue;
     out << "error: line " << command.line << ": " << error << "\n";
     ++failed;
