@@ -281,8 +281,13 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
   return ResolveLeaf(std::move(current), last);
 }
 
+OSErr CheckSpec(const FSSpec* spec) {
+  if (!spec) return paramErr;
+  return spec->name[0] < sizeof spec->name ? OSErr{noErr} : OSErr{bdNamErr};
+}
+
 Result<Node> NodeForSpec(const FSSpec* spec) {
-  if (!spec) return OSErr{paramErr};
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   // The item just listed, as its FSSpec names it.
   if (spec->parID >= static_cast<SInt32>(fsRtDirID)) {
     if (Volume* volume = VolumeByRefNum(spec->vRefNum)) {

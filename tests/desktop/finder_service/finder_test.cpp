@@ -366,6 +366,72 @@ TEST_F(FinderService, MissingItemsAreLeftAloneAndNotJournaled) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
+// An item whose name-length byte passes the 63 bytes an FSSpec holds, wherever a request puts
+// it, is refused before its name is read, and nothing is carried out.
+TEST_F(FinderService, ItemsWhoseNameOverrunsTheRecordAreRefused) {
+  fs::path doc = File("Doc");
+  fs::path folder = work_ / "Dest";
+  fs::create_directories(folder);
+  const FSSpec good = SpecOf(doc), dest = SpecOf(folder);
+  struct Case {
+    AEEventClass cls;
+    AEEventID id;
+    AEKeyword badKey;  // where the bad record goes; the other keys get good ones
+  };
+  const Case cases[] = {
+      {kCoreEventClass, kAEOpenDocuments, keyDirectObject},
+      {kCoreEventClass, kAEOpenDocuments, keyAEUsing},
+      {kAEMiscStandards, kAEMakeObjectsVisible, keyDirectObject},
+      {kAEFinderSuite, kAESync, keyDirectObject},
+      {kAECoreSuite, kAEDelete, keyDirectObject},
+      {kAECoreSuite, kAEClone, keyDirectObject},
+      {kAECoreSuite, kAEClone, keyAEInsertHere},
+  };
+  ProcessSerialNumber self{0, kCurrentProcess};
+  AEAddressDesc target;
+  AECreateDesc(typeProcessSerialNumber, &self, sizeof self, &target);
+  for (UInt8 length : {UInt8{64}, UInt8{255}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(length) + " " +
+                   std::string(reinterpret_cast<const char*>(&c.badKey), 4));
+      FSSpec bad = good;
+      std::memset(bad.name + 1, 'D', sizeof bad.name - 1);
+      bad.name[0] = length;
+      AppleEvent event, reply;
+      AECreateAppleEvent(c.cls, c.id, &target, kAutoGenerateReturnID, kAnyTransactionID, &event);
+      const AEKeyword keys[] = {keyDirectObject,
+                                c.badKey == keyAEUsing ? keyAEUsing : keyAEInsertHere};
+      for (AEKeyword key : keys) {
+        const FSSpec& spec = key == c.badKey ? bad : key == keyDirectObject ? good : dest;
+        AEPutParamPtr(&event, key, typeFSS, &spec, sizeof spec);
+      }
+      EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAEHighPriority, 600, nullptr, nullptr),
+                noErr);
+      SInt16 err = noErr;
+      AEGetParamPtr(&reply, keyErrorNumber, typeShortInteger, nullptr, &err, sizeof err, nullptr);
+      EXPECT_EQ(err, bdNamErr);
+      AEDisposeDesc(&event);
+      AEDisposeDesc(&reply);
+    }
+  }
+  AEDisposeDesc(&target);
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_TRUE(desktop::finder::Journal().empty());
+  EXPECT_TRUE(fs::exists(doc));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A list of items longer than any request needs is refused whole, not walked item by item while
+// every other client waits.
+TEST_F(FinderService, ListsLongerThanARequestNeedsAreRefusedWhole) {
+  std::vector<fs::path> items(4097, File("Doc"));
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), paramErr);
+  EXPECT_TRUE(seen_.empty());
+  items.resize(4096);
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), noErr);
+  EXPECT_EQ(seen_.size(), 4096u);
+}
+
 // The installer's way: a headless Finder in another process, requests by signature without
 // waiting, the journal file read back.
 TEST_F(FinderService, HeadlessFinderCarriesOutPostedRequests) {
