@@ -13,6 +13,7 @@
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
+#include "toolbox/files/path_hints.h"
 #include "toolbox/files/posix.h"
 #include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/sidecar.h"
@@ -155,7 +156,7 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     volume->paths.erase(id);
   }
   if (volume == SystemDisk()) return Walk(volume, id);
-  return OSErr{fnfErr};
+  return NodeFromPathHint(volume, id);
 }
 
 Result<Node> FolderById(Volume* volume, uint32_t id) {
