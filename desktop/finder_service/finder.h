@@ -66,7 +66,7 @@ void SetCallbacks(Callbacks callbacks);
 OSErr InstallHandlers();
 void RemoveHandlers();
 
-// One line per request carried out, oldest first:
+// One line per request carried out, oldest first (the last 1,000 in memory):
 //   "open <path>"                  a folder opened in the browser, or a document (or the URL
 //                                  of an internet-location file) opened with its default
 //                                  application

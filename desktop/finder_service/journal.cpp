@@ -8,6 +8,9 @@
 namespace desktop::finder {
 namespace {
 
+// However many requests a long-lived service carries out, memory keeps only the latest lines.
+constexpr size_t kKeptLines = 1000;
+
 std::vector<std::string>& Lines() {
   static std::vector<std::string> lines;
   return lines;
@@ -16,6 +19,7 @@ std::vector<std::string>& Lines() {
 }  // namespace
 
 void Record(const std::string& line) {
+  if (Lines().size() >= kKeptLines) Lines().erase(Lines().begin());
   Lines().push_back(line);
   const char* file = getenv("VANTOREL_FINDER_JOURNAL");
   if (!file || !*file) return;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -430,6 +431,22 @@ TEST_F(FinderService, ListsLongerThanARequestNeedsAreRefusedWhole) {
   items.resize(4096);
   EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), noErr);
   EXPECT_EQ(seen_.size(), 4096u);
+}
+
+// However many requests a long-lived service carries out, memory keeps the latest lines; the
+// journal file keeps them all.
+TEST_F(FinderService, JournalKeepsTheLatestLinesInMemory) {
+  fs::path journal = root() / "journal.txt";
+  setenv("VANTOREL_FINDER_JOURNAL", journal.c_str(), 1);
+  fs::path doc = File("Doc");
+  std::vector<fs::path> items(1000, doc);
+  items.push_back(File("Last"));
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), noErr);
+  std::vector<std::string> lines = desktop::finder::Journal();
+  EXPECT_EQ(lines.size(), 1000u);
+  EXPECT_EQ(lines.back(), "reveal " + (work_ / "Last").string());
+  std::string all = Text(journal);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1001);
 }
 
 // The installer's way: a headless Finder in another process, requests by signature without
