@@ -23,6 +23,7 @@ struct Connection {
   Clock::time_point since;
   bool inputEnded = false;  // the sender shut its side; its replies still go out
   bool closed = false;
+  bool served = false;  // at least one of its messages was handled
 
   // Reads what is there, at most `room` bytes; returns how many were read.
   size_t Read(size_t room);
@@ -34,6 +35,9 @@ struct Connection {
   // Reply bytes waiting behind the reply being written.
   size_t Unread() const { return replies_.empty() ? 0 : queued_ - replies_.front().size(); }
   // Closed, or ended by the sender with nothing left to handle or to write.
+  // Served, with nothing in progress and every reply written: closing it costs its sender
+  // nothing it asked for.
+  bool Done() const { return served && reader.buffered() == 0 && replies_.empty(); }
   bool Finished() const {
     return closed || (inputEnded && replies_.empty() && !reader.HasMessage());
   }

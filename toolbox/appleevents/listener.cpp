@@ -108,6 +108,7 @@ int HandleMessages(Connection& c, const ListenerLimits& limits, Clock::duration*
       break;
     }
     ++handled;
+    c.served = true;
     c.since = Clock::now();
     *busy += c.since - start;
     c.Queue(std::move(reply));
@@ -137,12 +138,13 @@ void CloseIdle(Listener& l, Clock::time_point now) {
   }
 }
 
-// Makes room for a newcomer: the connection that waited longest, from the sender that holds the
-// most, goes.
+// Makes room for a newcomer. A connection whose sender has had its answers goes first; else the
+// one that waited longest, from the sender that holds the most.
 void MakeRoom(Listener& l) {
   std::map<pid_t, size_t> count;
   for (const Connection& c : l.connections) ++count[c.peer];
   auto worse = [&](const Connection& a, const Connection& b) {
+    if (a.Done() != b.Done()) return a.Done();
     if (count[a.peer] != count[b.peer]) return count[a.peer] > count[b.peer];
     return a.since < b.since;
   };

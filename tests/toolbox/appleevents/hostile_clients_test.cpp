@@ -178,6 +178,20 @@ TEST_F(HostileClients, IdleConnectionsFillingTheTableMakeRoomForNewcomers) {
   EXPECT_TRUE(ClosedByServer(fds_.front(), std::chrono::milliseconds(500)));
 }
 
+// A connection whose sender has had its answer gives way before one still waiting for its own.
+TEST_F(HostileClients, AnsweredConnectionsGiveWayFirst) {
+  Serve({.connections = 2, .idleSeconds = 60});
+  int waiting = Connect();
+  int answered = Connect();
+  std::vector<uint8_t> request = Message(server_.pid(), kEcho, "one", true);
+  ASSERT_EQ(Push(answered, request), request.size());
+  pollfd p{answered, POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 2000), 1);  // its reply is there
+  EXPECT_TRUE(Answered("newcomer"));
+  EXPECT_TRUE(ClosedByServer(answered, std::chrono::milliseconds(500)));
+  EXPECT_FALSE(ClosedByServer(waiting, std::chrono::milliseconds(100)));
+}
+
 // The most one sender can put on the socket at once is handled a share per turn, and whole, even
 // when the sender leaves at once.
 TEST_F(HostileClients, BurstIsCarriedOutWholeAfterTheSenderLeft) {
