@@ -34,10 +34,10 @@ struct Connection {
   bool HasReplies() const { return !replies_.empty(); }
   // Reply bytes waiting behind the reply being written.
   size_t Unread() const { return replies_.empty() ? 0 : queued_ - replies_.front().size(); }
-  // Closed, or ended by the sender with nothing left to handle or to write.
   // Served, with nothing in progress and every reply written: closing it costs its sender
   // nothing it asked for.
   bool Done() const { return served && reader.buffered() == 0 && replies_.empty(); }
+  // Closed, or ended by the sender with nothing left to handle or to write.
   bool Finished() const {
     return closed || (inputEnded && replies_.empty() && !reader.HasMessage());
   }
