@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <Files.h>
 #include <MacErrors.h>
 
 namespace desktop::finder {
@@ -51,6 +52,10 @@ struct Callbacks {
   std::function<void(const ItemOutcome& outcome)> itemDone;
   // Replaces the real launcher (fork and exec, or GIO's default application).
   Launcher launcher;
+  // Replace the real move to the Trash and copy, answering as they do (for a fuzz target,
+  // whose requests must change nothing).
+  std::function<OSErr(const FSSpec& item)> trash;
+  std::function<OSErr(const std::string& item, const std::string& folder)> copy;
 };
 
 // Missing callbacks do nothing but the journal entry; a missing launcher is the real one.
@@ -61,7 +66,7 @@ void SetCallbacks(Callbacks callbacks);
 OSErr InstallHandlers();
 void RemoveHandlers();
 
-// One line per request carried out, oldest first:
+// One line per request carried out, oldest first (the last 1,000 in memory):
 //   "open <path>"                  a folder opened in the browser, or a document (or the URL
 //                                  of an internet-location file) opened with its default
 //                                  application

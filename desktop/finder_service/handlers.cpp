@@ -34,7 +34,8 @@ OSErr HandleDelete(const AppleEvent* event, AppleEvent*, SRefCon) {
   std::vector<Item> items;
   OSErr err = ItemsOf(event, keyDirectObject, &items);
   for (const Item& item : items) {
-    OSErr e = tb::files::MoveItemToTrash(item.spec);
+    const Callbacks& callbacks = CurrentCallbacks();
+    OSErr e = callbacks.trash ? callbacks.trash(item.spec) : tb::files::MoveItemToTrash(item.spec);
     Report(ItemOutcome::Action::trash, item.path, "", e);
     if (e == noErr) {
       Record("trash " + item.path);
@@ -53,7 +54,9 @@ OSErr HandleCopy(const AppleEvent* event, AppleEvent*, SRefCon) {
   std::vector<Item> items;
   err = ItemsOf(event, keyDirectObject, &items);
   for (const Item& item : items) {
-    OSErr e = tb::files::CopyItemInto(item.path, folder);
+    const Callbacks& callbacks = CurrentCallbacks();
+    OSErr e = callbacks.copy ? callbacks.copy(item.path, folder)
+                             : tb::files::CopyItemInto(item.path, folder);
     Report(ItemOutcome::Action::copy, item.path, folder, e);
     if (e == noErr) {
       Record("copy " + item.path + " -> " + folder);

@@ -4,21 +4,27 @@
 namespace desktop::finder {
 namespace {
 
+// A request names a few items; a longer list is refused whole rather than walked item by item
+// while every other client waits.
+constexpr long kMostItems = 4096;
+
 OSErr Found(const FSSpec& spec, std::vector<Item>* items) {
-  auto path = PathOf(spec);
-  if (!path) return fnfErr;
-  items->push_back({spec, *path});
-  return noErr;
+  std::string path;
+  OSErr err = PathOf(spec, &path);
+  if (err == noErr) items->push_back({spec, std::move(path)});
+  return err;
 }
 
 }  // namespace
 
-std::optional<std::string> PathOf(const FSSpec& spec) {
+OSErr PathOf(const FSSpec& spec, std::string* path) {
   FSRef ref;
-  if (FSpMakeFSRef(&spec, &ref) != noErr) return std::nullopt;
-  UInt8 path[4096];
-  if (FSRefMakePath(&ref, path, sizeof path) != noErr) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(path));
+  OSErr err = FSpMakeFSRef(&spec, &ref);
+  if (err == bdNamErr || err == paramErr) return err;
+  UInt8 bytes[4096];
+  if (err != noErr || FSRefMakePath(&ref, bytes, sizeof bytes) != noErr) return fnfErr;
+  *path = reinterpret_cast<const char*>(bytes);
+  return noErr;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -48,6 +54,10 @@ OSErr ItemsOf(const AppleEvent* event, AEKeyword key, std::vector<Item>* items) 
   }
   long count = 0;
   AECountItems(&param, &count);
+  if (count > kMostItems) {
+    AEDisposeDesc(&param);
+    return paramErr;
+  }
   OSErr first = noErr;
   for (long i = 1; i <= count; ++i) {
     Size size = 0;

@@ -9,6 +9,9 @@
 namespace desktop::finder {
 namespace {
 
+// However many requests a long-lived service carries out, memory keeps only the latest lines.
+constexpr size_t kKeptLines = 1000;
+
 std::vector<std::string>& Lines() {
   static std::vector<std::string> lines;
   return lines;
@@ -19,6 +22,7 @@ std::vector<std::string>& Lines() {
 void Record(const std::string& raw) {
   // Paths are names people chose: one of them must not write a line of its own.
   std::string line = tb::EscapeForLine(raw);
+  if (Lines().size() >= kKeptLines) Lines().erase(Lines().begin());
   Lines().push_back(line);
   const char* file = getenv("VANTOREL_FINDER_JOURNAL");
   if (!file || !*file) return;

@@ -26,8 +26,9 @@ struct Item {
 // The items of a parameter: one typeFSS descriptor or a list of them. Items that do not exist
 // are left out; the result is the first error met (noErr when every item was found).
 OSErr ItemsOf(const AppleEvent* event, AEKeyword key, std::vector<Item>* items);
-// The Linux path of an existing item.
-std::optional<std::string> PathOf(const FSSpec& spec);
+// The Linux path of an existing item; fnfErr for an item that is not there, the File Manager's
+// bdNamErr or paramErr for a record it cannot read.
+OSErr PathOf(const FSSpec& spec, std::string* path);
 std::string FolderOf(const std::string& path);
 std::string LeafOf(const std::string& path);
 

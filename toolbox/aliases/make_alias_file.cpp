@@ -3,6 +3,7 @@
 #include <Resources.h>
 #include "toolbox/aliases/alias_file.h"
 #include "toolbox/core/memory.h"
+#include "toolbox/files/catalog.h"
 
 namespace tb::aliases {
 namespace {
@@ -23,6 +24,7 @@ OSErr Abandon(const FSSpec& aliasFile, OSErr err) {
 }  // namespace
 
 OSErr AliasFileTypeFor(const FSSpec& target, OSType* type, OSType* creator) {
+  if (OSErr err = files::CheckSpec(&target); err != noErr) return err;
   CInfoPBRec pb{};
   Str63 name;
   CopyPascal(target.name, name, sizeof name);

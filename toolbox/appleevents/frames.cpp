@@ -5,6 +5,12 @@
 #include "toolbox/core/byte_codec.h"
 
 namespace tb::ae {
+namespace {
+
+// Room a reader keeps between messages.
+constexpr size_t kKeptRoom = 64 * 1024;
+
+}  // namespace
 
 std::vector<uint8_t> EncodeMessage(const AppleEvent& event) {
   std::vector<uint8_t> body = Serialize(event);
@@ -25,6 +31,12 @@ void MessageReader::Append(std::span<const uint8_t> bytes) {
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
 }
 
+bool MessageReader::HasMessage() const {
+  core::ByteReader in(std::span<const uint8_t>(buffer_).subspan(start_));
+  uint32_t length = 0;
+  return bad_ || (in.ReadU32(&length) && (length > kMaxMessageBytes || in.remaining() >= length));
+}
+
 MessageReader::Status MessageReader::Next(std::vector<uint8_t>* body) {
   if (bad_) return Status::kBad;
   core::ByteReader in(std::span<const uint8_t>(buffer_).subspan(start_));
@@ -40,6 +52,12 @@ MessageReader::Status MessageReader::Next(std::vector<uint8_t>* body) {
   if (!in.ReadBytes(length, &bytes)) return Status::kNeedMore;
   body->assign(bytes.begin(), bytes.end());
   start_ += in.position();
+  if (start_ == buffer_.size()) {
+    // All handed out: a large message's room is given back rather than kept for the next.
+    buffer_.clear();
+    start_ = 0;
+    if (buffer_.capacity() > kKeptRoom) buffer_.shrink_to_fit();
+  }
   return Status::kMessage;
 }
 

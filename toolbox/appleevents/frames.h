@@ -27,6 +27,10 @@ class MessageReader {
   // beyond kMaxMessageBytes (the connection can no longer be trusted to stay in step).
   Status Next(std::vector<uint8_t>* body);
   size_t buffered() const { return buffer_.size() - start_; }
+  // Whether a whole message (or a bad length) waits to be taken by Next.
+  bool HasMessage() const;
+  // The memory held for them.
+  size_t held() const { return buffer_.capacity(); }
 
  private:
   std::vector<uint8_t> buffer_;

@@ -1,5 +1,7 @@
 // The receiving side: this process's listening socket, the connections of senders, and
-// handling the events they bring on the main thread.
+// handling the events they bring on the main thread. No sender can hold the others up: reads
+// and writes never block, a connection that stops moving is closed, a full table makes room
+// for a newcomer, and what senders make the process hold is bounded.
 #include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -10,14 +12,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "toolbox/appleevents/channel.h"
+#include "toolbox/appleevents/connection.h"
 #include "toolbox/appleevents/frames.h"
-#include "toolbox/appleevents/item_hints.h"
-#include "toolbox/appleevents/reply.h"
+#include "toolbox/appleevents/receive.h"
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/events/event_loop.h"
@@ -27,23 +29,21 @@
 namespace tb::ae {
 namespace {
 
-// Beyond this many open connections, new ones are closed at once.
-constexpr size_t kMaxConnections = 64;
-// A reply the sender does not read within this time is dropped.
-constexpr auto kReplyWriteTime = std::chrono::seconds(1);
-
-struct Connection {
-  files::Fd fd;
-  pid_t peer = 0;
-  MessageReader reader;
-  bool closed = false;
-};
+// What a connection may always hold of its message, whatever the others hold: small requests
+// go through while large ones wait for room.
+constexpr size_t kOwnRoom = 64 * 1024;
+// One whole message with its length.
+constexpr size_t kMostHeld = kMaxMessageBytes + 4;
+// Messages of one connection handled in a turn: the rest wait for the next, after the other
+// connections have had theirs, so that one sender's burst keeps nobody waiting long.
+constexpr int kTurnShare = 32;
 
 struct Listener {
   pid_t owner = 0;  // differs from getpid() in a forked child, which must not serve the parent's
   files::Fd socket;
   std::string path;
   std::vector<Connection> connections;
+  ListenerLimits limits;
   bool dispatching = false;
 };
 
@@ -62,95 +62,53 @@ void ForgetInherited(Listener& l) {
   l.owner = getpid();
 }
 
-void AcceptAll(Listener& l) {
-  for (;;) {
-    int fd = accept4(l.socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    files::Fd owned(fd);
-    ucred cred{};
-    socklen_t length = sizeof cred;
-    // The directory is private, but a peer of another user must never be served.
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != geteuid()) {
-      continue;
-    }
-    if (l.connections.size() >= kMaxConnections) continue;
-    Connection c;
-    c.fd = std::move(owned);
-    c.peer = cred.pid;
-    l.connections.push_back(std::move(c));
-  }
+Clock::duration IdleLimit(const Listener& l) {
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::duration<double>(std::max(0.0, l.limits.idleSeconds)));
 }
 
-// Reads what is there, never holding more than one largest message (with its length) at a
-// time; the rest waits in the socket until the messages held are handled. A connection at its
-// end or out of step is marked closed.
-void ReadAvailable(Connection& c) {
-  constexpr size_t kMostHeld = kMaxMessageBytes + 4;
-  uint8_t chunk[65536];
-  while (c.reader.buffered() < kMostHeld) {
-    size_t room = std::min(sizeof chunk, kMostHeld - c.reader.buffered());
-    ssize_t n = recv(c.fd.get(), chunk, room, 0);
-    if (n > 0) {
-      c.reader.Append({chunk, static_cast<size_t>(n)});
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN) c.closed = true;
-    return;
-  }
+size_t HeldByAll(const Listener& l) {
+  size_t held = 0;
+  for (const Connection& c : l.connections) held += c.reader.held();
+  return held;
 }
 
-void SetSender(AppleEvent* event, pid_t peer) {
-  ProcessSerialNumber psn = processes::PsnOfPid(peer);
-  AEPutAttributePtr(event, keyOriginalAddressAttr, typeProcessSerialNumber, &psn, sizeof psn);
-  SInt32 pid = peer;
-  AEPutAttributePtr(event, keySenderPIDAttr, typeSInt32, &pid, sizeof pid);
+// How much more of its message a connection may read, with `used` held by all.
+size_t RoomFor(const Connection& c, size_t used, const ListenerLimits& limits) {
+  size_t held = c.reader.buffered();
+  if (held >= kMostHeld) return 0;
+  size_t own = held < kOwnRoom ? kOwnRoom - held : 0;
+  size_t shared = limits.bufferedBytes > used ? limits.bufferedBytes - used : 0;
+  return std::min(kMostHeld - held, std::max(own, shared));
 }
 
-bool WantsReply(const AppleEvent& event) {
-  Boolean wanted = false;
-  AEGetAttributePtr(&event, keyReplyRequestedAttr, typeBoolean, nullptr, &wanted, sizeof wanted,
-                    nullptr);
-  return wanted;
+// Reads within the room left, keeping the count of what all connections hold.
+void ReadInto(Connection& c, size_t* used, const ListenerLimits& limits) {
+  size_t before = c.reader.held();
+  c.Read(RoomFor(c, *used, limits));
+  *used = *used - before + c.reader.held();
 }
 
-// Handles one event; the reply goes back on the connection when the sender waits for it.
-void Handle(AppleEvent* event, int replyFd) {
-  AppleEvent reply{typeNull, nullptr};
-  bool wantsReply = replyFd >= 0 && WantsReply(*event);
-  if (wantsReply) CreateReply(event, &reply);
-  DispatchAppleEvent(event, wantsReply ? &reply : nullptr);
-  if (wantsReply) {
-    std::vector<uint8_t> message = EncodeMessage(reply);
-    if (!message.empty()) WriteAll(replyFd, message, Clock::now() + kReplyWriteTime);
-  }
-  AEDisposeDesc(&reply);
-}
-
-// Handles the whole messages a connection holds; returns how many.
-int HandleMessages(Connection& c) {
+// Handles the whole messages a connection holds; returns how many. The time spent is added to
+// `busy`: no connection could be read meanwhile.
+int HandleMessages(Connection& c, const ListenerLimits& limits, Clock::duration* busy) {
   int handled = 0;
-  std::vector<uint8_t> body;
-  for (;;) {
+  std::vector<uint8_t> body, reply;
+  while (!c.closed && handled < kTurnShare) {
     auto status = c.reader.Next(&body);
     if (status == MessageReader::Status::kNeedMore) break;
-    if (status == MessageReader::Status::kBad) {
+    Clock::time_point start = Clock::now();
+    // A bad length or a body that is no event: nothing after it can be trusted either.
+    if (status == MessageReader::Status::kBad || !CarryOut(body, c.peer, &reply)) {
       c.closed = true;
       break;
     }
-    AppleEvent event;
-    if (DecodeEvent(body, &event) != noErr) {
-      c.closed = true;  // garbage: nothing after it can be trusted either
-      break;
-    }
-    SetSender(&event, c.peer);
-    ApplyItemHints(&event);
-    Handle(&event, c.fd.get());
-    AEDisposeDesc(&event);
     ++handled;
+    c.served = true;
+    c.since = Clock::now();
+    *busy += c.since - start;
+    c.Queue(std::move(reply));
+    if (c.Unread() > limits.unreadReplyBytes) c.closed = true;
   }
   return handled;
 }
@@ -160,41 +118,134 @@ int HandleOwnEvents() {
   AppleEvent event;
   while (TakeOwnEvent(&event)) {
     SetSender(&event, getpid());
-    Handle(&event, -1);
+    DispatchAppleEvent(&event, nullptr);
     AEDisposeDesc(&event);
     ++handled;
   }
   return handled;
 }
 
+// Closes the connections that sat silent, half-sent or unread past the limit. One that holds a
+// whole message has sent what it had to, however late the loop came to read it.
+void CloseIdle(Listener& l, Clock::time_point now) {
+  Clock::duration limit = IdleLimit(l);
+  for (Connection& c : l.connections) {
+    if (now - c.since > limit && !c.reader.HasMessage()) c.closed = true;
+  }
+}
+
+// Makes room for a newcomer. A connection whose sender has had its answers goes first; else the
+// one that waited longest, from the sender that holds the most.
+void MakeRoom(Listener& l) {
+  std::map<pid_t, size_t> count;
+  for (const Connection& c : l.connections) ++count[c.peer];
+  auto worse = [&](const Connection& a, const Connection& b) {
+    if (a.Done() != b.Done()) return a.Done();
+    if (count[a.peer] != count[b.peer]) return count[a.peer] > count[b.peer];
+    return a.since < b.since;
+  };
+  auto victim = std::min_element(l.connections.begin(), l.connections.end(), worse);
+  if (victim != l.connections.end()) l.connections.erase(victim);
+}
+
+// Takes the waiting connections, at most a table's worth per turn, and handles what each has
+// sent already (a sender writes before it is accepted).
+int AcceptAll(Listener& l, size_t* used, Clock::duration* busy) {
+  int handled = 0;
+  for (size_t accepted = 0; accepted < std::max<size_t>(l.limits.connections, 1); ++accepted) {
+    int fd = accept4(l.socket.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    files::Fd owned(fd);
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    // The directory is private, but a peer of another user must never be served.
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || cred.uid != geteuid()) {
+      continue;
+    }
+    while (l.connections.size() >= std::max<size_t>(l.limits.connections, 1)) MakeRoom(l);
+    Connection c;
+    c.fd = std::move(owned);
+    c.peer = cred.pid;
+    c.since = Clock::now();
+    ReadInto(c, used, l.limits);
+    handled += HandleMessages(c, l.limits, busy);
+    l.connections.push_back(std::move(c));
+  }
+  return handled;
+}
+
+short EventsFor(const Connection& c, size_t used, const ListenerLimits& limits) {
+  short events = 0;
+  if (!c.inputEnded && RoomFor(c, used, limits) > 0) events |= POLLIN;
+  if (c.HasReplies()) events |= POLLOUT;
+  return events;
+}
+
+// Waits no longer than until the first connection's limit.
+int WaitMillis(const Listener& l, int pollMillis) {
+  if (l.connections.empty()) return pollMillis;
+  Clock::time_point first = kNoDeadline;
+  for (const Connection& c : l.connections) first = std::min(first, c.since + IdleLimit(l));
+  int untilFirst = PollTimeout(first);
+  return pollMillis < 0 ? untilFirst : std::min(pollMillis, untilFirst);
+}
+
 // One wait on the sockets and the handling of what came; returns the events handled.
 int ServeOnce(Listener& l, int pollMillis) {
+  size_t used = HeldByAll(l);
   std::vector<pollfd> fds;
   if (l.socket) fds.push_back({l.socket.get(), POLLIN, 0});
-  for (const Connection& c : l.connections) fds.push_back({c.fd.get(), POLLIN, 0});
-  if (HasOwnEvents()) pollMillis = 0;
+  for (const Connection& c : l.connections) {
+    fds.push_back({c.fd.get(), EventsFor(c, used, l.limits), 0});
+  }
+  bool waiting = std::any_of(l.connections.begin(), l.connections.end(),
+                             [](const Connection& c) { return c.reader.HasMessage(); });
+  if (HasOwnEvents() || waiting) pollMillis = 0;
+  pollMillis = WaitMillis(l, pollMillis);
   if (fds.empty()) {
     if (pollMillis != 0) poll(nullptr, 0, pollMillis);
-  } else if (poll(fds.data(), fds.size(), pollMillis) <= 0) {
-    return HandleOwnEvents();
+  } else if (poll(fds.data(), fds.size(), pollMillis) < 0) {
+    for (pollfd& p : fds) p.revents = 0;
   }
   size_t first = l.socket ? 1 : 0;
-  size_t existing = l.connections.size();
-  for (size_t i = 0; i < existing; ++i) {
-    if (fds[first + i].revents) ReadAvailable(l.connections[i]);
-  }
-  if (l.socket && (fds[0].revents & POLLIN)) AcceptAll(l);
-  int handled = HandleOwnEvents();
   for (size_t i = 0; i < l.connections.size(); ++i) {
-    // A new connection may already hold its message (the sender wrote before we accepted).
-    if (i >= existing) ReadAvailable(l.connections[i]);
-    handled += HandleMessages(l.connections[i]);
+    Connection& c = l.connections[i];
+    short revents = fds[first + i].revents;
+    if (revents & (POLLOUT | POLLERR | POLLHUP)) c.Flush();
+    if (!(revents & (POLLIN | POLLERR | POLLHUP)) || c.inputEnded) continue;
+    if (RoomFor(c, used, l.limits) > 0) {
+      ReadInto(c, &used, l.limits);
+    } else if (revents & (POLLERR | POLLHUP)) {
+      c.closed = true;  // gone, with a message that waited for room
+    }
   }
-  std::erase_if(l.connections, [](const Connection& c) { return c.closed; });
+  CloseIdle(l, Clock::now());
+  std::erase_if(l.connections, [](const Connection& c) { return c.Finished(); });
+
+  Clock::duration busy{};
+  Clock::time_point start = Clock::now();
+  int handled = HandleOwnEvents();
+  busy += Clock::now() - start;
+  for (Connection& c : l.connections) handled += HandleMessages(c, l.limits, &busy);
+  if (l.socket && (fds[0].revents & POLLIN)) handled += AcceptAll(l, &used, &busy);
+  // Nobody could send or read while handlers ran: that time is not held against anyone.
+  for (Connection& c : l.connections) c.since += busy;
+  std::erase_if(l.connections, [](const Connection& c) { return c.Finished(); });
   return handled;
 }
 
 }  // namespace
+
+void SetListenerLimits(const ListenerLimits& limits) {
+  State().limits = limits;
+}
+
+ListenerLimits CurrentListenerLimits() {
+  return State().limits;
+}
 
 OSErr StartListening() {
   Listener& l = State();

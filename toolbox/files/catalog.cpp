@@ -13,6 +13,7 @@
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
+#include "toolbox/files/path_hints.h"
 #include "toolbox/files/posix.h"
 #include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/sidecar.h"
@@ -155,7 +156,7 @@ Result<Node> NodeById(Volume* volume, uint32_t id) {
     volume->paths.erase(id);
   }
   if (volume == SystemDisk()) return Walk(volume, id);
-  return OSErr{fnfErr};
+  return NodeFromPathHint(volume, id);
 }
 
 Result<Node> FolderById(Volume* volume, uint32_t id) {
@@ -281,8 +282,13 @@ Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name) {
   return ResolveLeaf(std::move(current), last);
 }
 
+OSErr CheckSpec(const FSSpec* spec) {
+  if (!spec) return paramErr;
+  return spec->name[0] < sizeof spec->name ? OSErr{noErr} : OSErr{bdNamErr};
+}
+
 Result<Node> NodeForSpec(const FSSpec* spec) {
-  if (!spec) return OSErr{paramErr};
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   // The item just listed, as its FSSpec names it.
   if (spec->parID >= static_cast<SInt32>(fsRtDirID)) {
     if (Volume* volume = VolumeByRefNum(spec->vRefNum)) {

@@ -49,6 +49,9 @@ struct Resolved {
   std::optional<Node> node;
 };
 Result<Resolved> Resolve(SInt16 vRefNum, SInt32 dirID, ConstStr255Param name);
+// Whether an FSSpec can be read at all: paramErr for none, bdNamErr when its name's length byte
+// passes what the record holds (records come from other processes and from stored bytes).
+OSErr CheckSpec(const FSSpec* spec);
 // The default directory (volume 0, directory 0): the folder holding the running executable.
 Result<Node> DefaultDirectory();
 Result<Node> NodeForSpec(const FSSpec* spec);

@@ -23,6 +23,7 @@ namespace {
 
 // Where a new item goes: the folder must exist and the name must be free and not a sidecar's.
 Result<Resolved> PlaceFor(const FSSpec* spec) {
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   auto resolved = Resolve(spec->vRefNum, spec->parID, spec->name);
   if (!resolved) return resolved.error();
   if (resolved->node) return OSErr{dupFNErr};
@@ -190,7 +191,7 @@ OSErr DirCreate(SInt16 vRefNum, SInt32 parentDirID, ConstStr255Param directoryNa
 }
 
 OSErr FSpDelete(const FSSpec* spec) {
-  if (!spec) return paramErr;
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   return DeleteAt(spec->vRefNum, spec->parID, spec->name);
 }
 
@@ -206,12 +207,12 @@ OSErr PBHDeleteSync(HParmBlkPtr pb) {
 }
 
 OSErr FSpSetFLock(const FSSpec* spec) {
-  if (!spec) return paramErr;
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   return LockAt(spec->vRefNum, spec->parID, spec->name, true);
 }
 
 OSErr FSpRstFLock(const FSSpec* spec) {
-  if (!spec) return paramErr;
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
   return LockAt(spec->vRefNum, spec->parID, spec->name, false);
 }
 

@@ -36,6 +36,25 @@ OSErr StartListening();
 // Closes the socket and removes its file; pending connections are dropped.
 void StopListening();
 
+// What the listener lets its senders hold, so that no client can lock the others out, stall
+// them or run the process out of memory. Hosts keep the defaults; tests shorten them.
+struct ListenerLimits {
+  // Open at once; a newcomer takes the place of the connection that waited longest, from the
+  // sender holding the most.
+  size_t connections = 64;
+  // To send a whole message after connecting or after the last one, or to take reply bytes
+  // that wait; past it the connection is closed.
+  double idleSeconds = 5;
+  // Reply bytes a sender may leave unread behind the reply being written; past it the
+  // connection is closed.
+  size_t unreadReplyBytes = size_t{1} << 20;
+  // Bytes of messages in progress, every connection together; beyond it only a connection's
+  // first 64 KiB are read, the rest waits in the socket.
+  size_t bufferedBytes = size_t{32} << 20;
+};
+void SetListenerLimits(const ListenerLimits& limits);
+ListenerLimits CurrentListenerLimits();
+
 // Serves incoming events: waits up to `timeoutSeconds` (negative: no limit) for the first,
 // then handles every message already received. Returns the number of events handled. Does
 // nothing (0) when called from inside a handler.

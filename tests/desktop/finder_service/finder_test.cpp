@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -364,6 +365,88 @@ TEST_F(FinderService, MissingItemsAreLeftAloneAndNotJournaled) {
   EXPECT_TRUE(seen_.empty());
   EXPECT_TRUE(desktop::finder::Journal().empty());
   EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// An item whose name-length byte passes the 63 bytes an FSSpec holds, wherever a request puts
+// it, is refused before its name is read, and nothing is carried out.
+TEST_F(FinderService, ItemsWhoseNameOverrunsTheRecordAreRefused) {
+  fs::path doc = File("Doc");
+  fs::path folder = work_ / "Dest";
+  fs::create_directories(folder);
+  const FSSpec good = SpecOf(doc), dest = SpecOf(folder);
+  struct Case {
+    AEEventClass cls;
+    AEEventID id;
+    AEKeyword badKey;  // where the bad record goes; the other keys get good ones
+  };
+  const Case cases[] = {
+      {kCoreEventClass, kAEOpenDocuments, keyDirectObject},
+      {kCoreEventClass, kAEOpenDocuments, keyAEUsing},
+      {kAEMiscStandards, kAEMakeObjectsVisible, keyDirectObject},
+      {kAEFinderSuite, kAESync, keyDirectObject},
+      {kAECoreSuite, kAEDelete, keyDirectObject},
+      {kAECoreSuite, kAEClone, keyDirectObject},
+      {kAECoreSuite, kAEClone, keyAEInsertHere},
+  };
+  ProcessSerialNumber self{0, kCurrentProcess};
+  AEAddressDesc target;
+  AECreateDesc(typeProcessSerialNumber, &self, sizeof self, &target);
+  for (UInt8 length : {UInt8{64}, UInt8{255}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(length) + " " +
+                   std::string(reinterpret_cast<const char*>(&c.badKey), 4));
+      FSSpec bad = good;
+      std::memset(bad.name + 1, 'D', sizeof bad.name - 1);
+      bad.name[0] = length;
+      AppleEvent event, reply;
+      AECreateAppleEvent(c.cls, c.id, &target, kAutoGenerateReturnID, kAnyTransactionID, &event);
+      const AEKeyword keys[] = {keyDirectObject,
+                                c.badKey == keyAEUsing ? keyAEUsing : keyAEInsertHere};
+      for (AEKeyword key : keys) {
+        const FSSpec& spec = key == c.badKey ? bad : key == keyDirectObject ? good : dest;
+        AEPutParamPtr(&event, key, typeFSS, &spec, sizeof spec);
+      }
+      EXPECT_EQ(AESend(&event, &reply, kAEWaitReply, kAEHighPriority, 600, nullptr, nullptr),
+                noErr);
+      SInt16 err = noErr;
+      AEGetParamPtr(&reply, keyErrorNumber, typeShortInteger, nullptr, &err, sizeof err, nullptr);
+      EXPECT_EQ(err, bdNamErr);
+      AEDisposeDesc(&event);
+      AEDisposeDesc(&reply);
+    }
+  }
+  AEDisposeDesc(&target);
+  EXPECT_TRUE(seen_.empty());
+  EXPECT_TRUE(desktop::finder::Journal().empty());
+  EXPECT_TRUE(fs::exists(doc));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// A list of items longer than any request needs is refused whole, not walked item by item while
+// every other client waits.
+TEST_F(FinderService, ListsLongerThanARequestNeedsAreRefusedWhole) {
+  std::vector<fs::path> items(4097, File("Doc"));
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), paramErr);
+  EXPECT_TRUE(seen_.empty());
+  items.resize(4096);
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), noErr);
+  EXPECT_EQ(seen_.size(), 4096u);
+}
+
+// However many requests a long-lived service carries out, memory keeps the latest lines; the
+// journal file keeps them all.
+TEST_F(FinderService, JournalKeepsTheLatestLinesInMemory) {
+  fs::path journal = root() / "journal.txt";
+  setenv("VANTOREL_FINDER_JOURNAL", journal.c_str(), 1);
+  fs::path doc = File("Doc");
+  std::vector<fs::path> items(1000, doc);
+  items.push_back(File("Last"));
+  EXPECT_EQ(Request(kAEMiscStandards, kAEMakeObjectsVisible, items), noErr);
+  std::vector<std::string> lines = desktop::finder::Journal();
+  EXPECT_EQ(lines.size(), 1000u);
+  EXPECT_EQ(lines.back(), "reveal " + (work_ / "Last").string());
+  std::string all = Text(journal);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 1001);
 }
 
 // The installer's way: a headless Finder in another process, requests by signature without

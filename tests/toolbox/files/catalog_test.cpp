@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "tests/toolbox/files/files_fixture.h"
 #include "toolbox/core/text.h"
@@ -262,6 +264,61 @@ TEST_F(Catalog, MakeFSSpecResultCodes) {
       EXPECT_EQ(FromP(spec.name), c.specName);
     }
   }
+}
+
+// An FSSpec is a fixed record: a name-length byte past its 63 bytes (a record from another
+// process, or stored bytes) is refused by every call that takes one, before the name is read.
+TEST_F(Catalog, SpecWhoseNameOverrunsTheRecordIsRefusedUnread) {
+  fs::create_directories(disk() / "Folder");
+  Touch(disk() / "f", "data");
+  const FSSpec folder = MustSpec(":Folder");
+  const std::pair<const char*, std::function<OSErr(const FSSpec*)>> calls[] = {
+      {"FSpMakeFSRef",
+       [](const FSSpec* s) {
+         FSRef r;
+         return FSpMakeFSRef(s, &r);
+       }},
+      {"FSpGetFInfo",
+       [](const FSSpec* s) {
+         FInfo i;
+         return FSpGetFInfo(s, &i);
+       }},
+      {"FSpSetFInfo",
+       [](const FSSpec* s) {
+         FInfo i{};
+         return FSpSetFInfo(s, &i);
+       }},
+      {"FSpOpenDF",
+       [](const FSSpec* s) {
+         SInt16 r;
+         return FSpOpenDF(s, fsRdPerm, &r);
+       }},
+      {"FSpOpenRF",
+       [](const FSSpec* s) {
+         SInt16 r;
+         return FSpOpenRF(s, fsRdPerm, &r);
+       }},
+      {"FSpCreate", [](const FSSpec* s) { return FSpCreate(s, 'ttxt', 'TEXT', smSystemScript); }},
+      {"FSpDirCreate", [](const FSSpec* s) { return FSpDirCreate(s, smSystemScript, nullptr); }},
+      {"FSpDelete", [](const FSSpec* s) { return FSpDelete(s); }},
+      {"FSpSetFLock", [](const FSSpec* s) { return FSpSetFLock(s); }},
+      {"FSpRstFLock", [](const FSSpec* s) { return FSpRstFLock(s); }},
+      {"FSpRename", [](const FSSpec* s) { return FSpRename(s, P("g").data()); }},
+      {"FSpCatMove", [&](const FSSpec* s) { return FSpCatMove(s, &folder); }},
+      {"FSpCatMove to", [&](const FSSpec* s) { return FSpCatMove(&folder, s); }},
+      {"FSpExchangeFiles", [&](const FSSpec* s) { return FSpExchangeFiles(s, &folder); }},
+  };
+  for (UInt8 length : {UInt8{64}, UInt8{200}, UInt8{255}}) {
+    for (const auto& [label, call] : calls) {
+      SCOPED_TRACE(std::string(label) + " " + std::to_string(length));
+      FSSpec spec = MustSpec(":f");
+      std::memset(spec.name + 1, 'f', sizeof spec.name - 1);
+      spec.name[0] = length;
+      EXPECT_EQ(call(&spec), bdNamErr);
+    }
+  }
+  EXPECT_EQ(ReadBytes(disk() / "f").size(), 4u);
+  EXPECT_TRUE(fs::is_empty(disk() / "Folder"));
 }
 
 TEST_F(Catalog, SymbolicLinkIsAFileOfItsOwn) {
