@@ -30,9 +30,11 @@
 #include <HostStrings.h>
 #include <HostVolumes.h>
 #include <MacErrors.h>
+#include <MacWindows.h>
 #include <MenuView.h>
 #include <Processes.h>
 #include <ScreenDriver.h>
+#include <WindowView.h>
 #include "desktop/browser/browser.h"
 #include "desktop/browser/finder_view.h"
 #include "desktop/cmm/plugin_host.h"
@@ -97,7 +99,17 @@ bool HasDisplay() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-// The browser (or, with `popup`, the contextual menu alone) on the GTK driver.
+// A browser window, or a window of the toolbox's (a plug-in's preferences or information
+// window), still on the screen.
+bool AnyWindowShown(const desktop::browser::Browser& browser) {
+  if (browser.HasWindows()) return true;
+  for (WindowRef window : tb::windows::WindowList())
+    if (IsWindowVisible(window)) return true;
+  return false;
+}
+
+// The browser (or, with `popup`, the contextual menu alone) on the GTK driver; the program
+// ends with its last window.
 int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbacks callbacks,
                 const std::vector<FSSpec>& items, const std::vector<std::filesystem::path>& paths,
                 bool popup) {
@@ -126,7 +138,7 @@ int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbac
         browser.Open(folder);
       }
     }
-    while (browser.HasWindows() && tb::events::RunLoopOnce(kEventDurationForever)) {
+    while (AnyWindowShown(browser) && tb::events::RunLoopOnce(kEventDurationForever)) {
     }
     desktop::finder::SetCallbacks({});
   }

@@ -18,6 +18,8 @@ namespace {
 enum Column { kIcon, kName, kPath, kColumns };
 
 constexpr int kIconSize = 32;
+// Changes come in bursts (a copy, a save through a temporary file): one refill after them.
+constexpr guint kSettleMs = 150;
 
 std::string PathOf(const FSSpec& spec) {
   FSRef ref;
@@ -68,6 +70,46 @@ Browser::Browser(cmm::MenuTracking& tracking, tb::drivers::gtk::Driver& driver)
 
 Browser::~Browser() {
   while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
+  for (GtkWidget* alert : alerts_) gtk_widget_destroy(alert);
+}
+
+void Browser::Alert(const std::string& text) {
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_CLOSE, "%s", text.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), "Vantorel");
+  alerts_.push_back(dialog);
+  g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint, gpointer) {
+                     gtk_widget_destroy(GTK_WIDGET(d));
+                   }),
+                   nullptr);
+  g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer p) {
+                     std::erase(static_cast<Browser*>(p)->alerts_, d);
+                   }),
+                   this);
+  gtk_window_present(GTK_WINDOW(dialog));
+}
+
+void Browser::Watch(Window& w) {
+  GFile* folder = g_file_new_for_path(w.folder.c_str());
+  w.monitor = g_file_monitor_directory(folder, G_FILE_MONITOR_WATCH_MOVES, nullptr, nullptr);
+  g_object_unref(folder);
+  if (w.monitor) g_signal_connect(w.monitor, "changed", G_CALLBACK(OnFolderChanged), &w);
+}
+
+void Browser::OnFolderChanged(GFileMonitor*, GFile*, GFile*, GFileMonitorEvent, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (w->refresh) g_source_remove(w->refresh);
+  w->refresh = g_timeout_add(
+      kSettleMs,
+      [](gpointer data) -> gboolean {
+        auto* w = static_cast<Window*>(data);
+        w->refresh = 0;
+        std::vector<std::string> selected = w->owner->Selected(w->folder);
+        w->owner->Fill(*w);
+        for (const std::string& name : selected) Select(*w, w->folder + "/" + name);
+        return G_SOURCE_REMOVE;
+      },
+      w);
 }
 
 void Browser::Open(const std::string& folder, const std::string& item) {
@@ -105,9 +147,13 @@ void Browser::Open(const std::string& folder, const std::string& item) {
     gtk_container_add(GTK_CONTAINER(w->window), box);
     g_signal_connect(w->view, "item-activated", G_CALLBACK(OnActivated), w);
     g_signal_connect(w->view, "button-press-event", G_CALLBACK(OnButton), w);
+    g_signal_connect(w->view, "key-press-event", G_CALLBACK(OnKey), w);
+    g_signal_connect(w->view, "popup-menu", G_CALLBACK(OnPopupMenu), w);
     g_signal_connect(w->window, "destroy", G_CALLBACK(OnDestroy), w);
     it = windows_.emplace(folder, w).first;
     Fill(*w);
+    Watch(*w);
+    gtk_widget_grab_focus(w->view);  // the keys go to the items at once
     gtk_widget_show_all(w->window);
     gtk_widget_hide(w->messageBar);
   }
@@ -171,6 +217,27 @@ void Browser::Fill(Window& w) {
                        entry.path.c_str(), -1);
     if (pixbuf) g_object_unref(pixbuf);
   }
+  NameForScreenReaders(w);
+}
+
+// GTK's icon view gives its items no accessible name of their own: each is named by its item,
+// and the view by its folder, so that a screen reader says what is there.
+void Browser::NameForScreenReaders(Window& w) {
+  AtkObject* view = gtk_widget_get_accessible(w.view);
+  atk_object_set_name(view, std::filesystem::path(w.folder).filename().c_str());
+  GtkTreeModel* model = GTK_TREE_MODEL(w.store);
+  GtkTreeIter iter;
+  int index = 0;
+  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok;
+       ok = gtk_tree_model_iter_next(model, &iter), ++index) {
+    gchar* name = nullptr;
+    gtk_tree_model_get(model, &iter, kName, &name, -1);
+    if (AtkObject* item = atk_object_ref_accessible_child(view, index)) {
+      if (name) atk_object_set_name(item, name);
+      g_object_unref(item);
+    }
+    g_free(name);
+  }
 }
 
 void Browser::PopUp(const std::vector<FSSpec>& items) {
@@ -185,11 +252,52 @@ void Browser::OnActivated(GtkIconView* view, GtkTreePath* treePath, gpointer dat
   GtkTreeModel* model = GTK_TREE_MODEL(w->store);
   if (!gtk_tree_model_get_iter(model, &iter, treePath)) return;
   gchar* path = nullptr;
-  gtk_tree_model_get(model, &iter, kPath, &path, -1);
+  gchar* name = nullptr;
+  gtk_tree_model_get(model, &iter, kPath, &path, kName, &name, -1);
   FSSpec spec;
   // Through the Finder's own request, so it acts as for any other program's.
-  if (path && script::SpecForPath(path, &spec)) OpenWithFinder(&spec);
+  if (path && script::SpecForPath(path, &spec)) {
+    OpenWithFinder(&spec);
+  } else if (name) {
+    // Gone since the window was filled: say so, and show what the folder holds now.
+    w->owner->Fill(*w);
+    w->owner->ShowMessage(w->folder, std::string("\u201C") + name + "\u201D is no longer here.",
+                          true);
+  }
   g_free(path);
+  g_free(name);
+}
+
+// The Menu key and Shift+F10 open the contextual menu for the selected items (GTK sends them
+// as popup-menu); a folder without a selection gets it for itself.
+gboolean Browser::OnPopupMenu(GtkWidget* view, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  std::vector<FSSpec> items;
+  GList* paths = gtk_icon_view_get_selected_items(GTK_ICON_VIEW(view));
+  for (GList* p = paths; p; p = p->next) {
+    GtkTreeIter iter;
+    gchar* path = nullptr;
+    if (gtk_tree_model_get_iter(GTK_TREE_MODEL(w->store), &iter,
+                                static_cast<GtkTreePath*>(p->data)))
+      gtk_tree_model_get(GTK_TREE_MODEL(w->store), &iter, kPath, &path, -1);
+    FSSpec spec;
+    if (path && script::SpecForPath(path, &spec)) items.push_back(spec);
+    g_free(path);
+  }
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  FSSpec folder;
+  if (items.empty() && script::SpecForPath(w->folder, &folder)) items.push_back(folder);
+  if (!items.empty()) w->owner->PopUp(items);
+  return TRUE;
+}
+
+// Ctrl+W or Super+W closes the folder's window, as Command-W does.
+gboolean Browser::OnKey(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  bool command = event->state & (GDK_CONTROL_MASK | GDK_SUPER_MASK | GDK_MOD4_MASK);
+  if (!command || gdk_keyval_to_lower(event->keyval) != GDK_KEY_w) return FALSE;
+  gtk_widget_destroy(w->window);
+  return TRUE;
 }
 
 gboolean Browser::OnButton(GtkWidget* view, GdkEventButton* event, gpointer data) {
@@ -216,6 +324,12 @@ gboolean Browser::OnButton(GtkWidget* view, GdkEventButton* event, gpointer data
 
 void Browser::OnDestroy(GtkWidget*, gpointer data) {
   auto* w = static_cast<Window*>(data);
+  if (w->refresh) g_source_remove(w->refresh);
+  if (w->monitor) {
+    g_signal_handlers_disconnect_by_data(w->monitor, w);
+    g_file_monitor_cancel(w->monitor);
+    g_object_unref(w->monitor);
+  }
   w->owner->windows_.erase(w->folder);
   g_object_unref(w->store);
   delete w;

@@ -41,10 +41,13 @@ class Browser {
   // close it or the next line comes) and brings the window forward; an error is shown as one.
   // False when no window shows the folder.
   bool ShowMessage(const std::string& folder, const std::string& text, bool error);
+  // Shows a line for the person where no folder window can: a dialog of its own, which counts
+  // as a window until it is closed.
+  void Alert(const std::string& text);
   // Opens the contextual menu for the items at the pointer.
   void PopUp(const std::vector<FSSpec>& items);
   // Whether a window is still open (the program ends with the last one).
-  bool HasWindows() const { return !windows_.empty(); }
+  bool HasWindows() const { return !windows_.empty() || !alerts_.empty(); }
   // For tests: the icon view of the folder's window, and an item's place on the screen.
   GtkWidget* IconView(const std::string& folder) const;
   bool ItemOnScreen(const std::string& folder, const std::string& name, int* x, int* y) const;
@@ -62,8 +65,16 @@ class Browser {
     GtkWidget* message = nullptr;
     std::string folder;
     Browser* owner = nullptr;
+    GFileMonitor* monitor = nullptr;  // the folder changing under the window
+    guint refresh = 0;                // a refill waiting for changes to settle
   };
   void Fill(Window& window);
+  static void NameForScreenReaders(Window& window);
+  void Watch(Window& window);
+  static void OnFolderChanged(GFileMonitor* monitor, GFile* file, GFile* other,
+                              GFileMonitorEvent event, gpointer data);
+  static gboolean OnKey(GtkWidget* view, GdkEventKey* event, gpointer data);
+  static gboolean OnPopupMenu(GtkWidget* view, gpointer data);
   static void Select(Window& window, const std::string& item);
   static void OnActivated(GtkIconView* view, GtkTreePath* path, gpointer data);
   static gboolean OnButton(GtkWidget* view, GdkEventButton* event, gpointer data);
@@ -72,6 +83,7 @@ class Browser {
   cmm::MenuTracking& tracking_;
   tb::drivers::gtk::Driver& driver_;
   std::map<std::string, Window*> windows_;
+  std::vector<GtkWidget*> alerts_;
 };
 
 }  // namespace desktop::browser

@@ -2,6 +2,8 @@
 
 #include <MacErrors.h>
 
+#include <filesystem>
+
 namespace desktop::browser {
 namespace {
 
@@ -70,6 +72,12 @@ finder::Callbacks ShowRequestsIn(Browser& browser, finder::Callbacks callbacks) 
     browser.Refresh(folder);
   };
   callbacks.itemDone = [&browser](const finder::ItemOutcome& outcome) { Show(browser, outcome); };
+  // In the item's folder window when one is open, else in a dialog of its own.
+  callbacks.openFailed = [&browser](const std::string& item, const std::string& why) {
+    std::filesystem::path path(item);
+    std::string text = "Could not open \u201C" + path.filename().string() + "\u201D: " + why + ".";
+    if (!browser.ShowMessage(path.parent_path().string(), text, true)) browser.Alert(text);
+  };
   return callbacks;
 }
 

@@ -50,6 +50,8 @@ struct Callbacks {
   std::function<void(const std::string& folder, const std::string& item)> update;
   // An item of a delete or copy request was carried out, or failed; one call per item.
   std::function<void(const ItemOutcome& outcome)> itemDone;
+  // An item could not be opened: `why` in the person's words ("no application opens it").
+  std::function<void(const std::string& item, const std::string& why)> openFailed;
   // Replaces the real launcher (fork and exec, or GIO's default application).
   Launcher launcher;
   // Replace the real move to the Trash and copy, answering as they do (for a fuzz target,
@@ -72,6 +74,7 @@ void RemoveHandlers();
 //                                  application
 //   "launch <app>" / "launch <app> <doc>"
 //   "reveal <path>", "update <path>", "trash <path>", "copy <path> -> <folder>"
+//   "cannot open <path>: <why>"    nothing could open the item
 // Paths are Linux paths. Each line is also appended to the file VANTOREL_FINDER_JOURNAL names,
 // when set.
 std::vector<std::string> Journal();

@@ -94,26 +94,39 @@ std::optional<LaunchRequest> LaunchOf(const Item& app, std::vector<std::string> 
   return std::nullopt;
 }
 
+// A request that could not be carried out is told where the person looks, and kept.
+OSErr CannotOpen(const std::string& path, const std::string& why, OSErr error) {
+  Record("cannot open " + path + ": " + why);
+  if (CurrentCallbacks().openFailed) CurrentCallbacks().openFailed(path, why);
+  return error;
+}
+
+constexpr char kNotStarted[] = "its application could not be started";
+
 OSErr OpenItem(const Item& item) {
   if (auto launch = LaunchOf(item, {})) {
-    if (!Launch(*launch)) return fnfErr;
+    if (!Launch(*launch)) return CannotOpen(item.path, kNotStarted, fnfErr);
     Record("launch " + item.path);
     return noErr;
   }
   struct stat st;
-  if (stat(item.path.c_str(), &st) != 0) return fnfErr;
+  if (stat(item.path.c_str(), &st) != 0)
+    return CannotOpen(item.path, "it is no longer there", fnfErr);
   if (S_ISDIR(st.st_mode)) {
     if (CurrentCallbacks().openFolder) CurrentCallbacks().openFolder(item.path);
     Record("open " + item.path);
     return noErr;
   }
   if (auto url = InternetLocationURL(item)) {
-    if (!Launch({{}, {}, *url, {}})) return errAEEventNotHandled;
+    if (!Launch({{}, {}, *url, {}})) {
+      return CannotOpen(item.path, "no application opens its address", errAEEventNotHandled);
+    }
     Record("open " + *url);
     return noErr;
   }
   if (!Launch({{}, {}, "file://" + tb::files::EscapedPath(item.path), {}})) {
-    return errAEEventNotHandled;
+    return CannotOpen(item.path, "no application opens it, or it could not be started",
+                      errAEEventNotHandled);
   }
   Record("open " + item.path);
   return noErr;
@@ -132,11 +145,15 @@ OSErr HandleOpen(const AppleEvent* event, AppleEvent*, SRefCon) {
     if (apps.size() != 1) return appErr != noErr ? appErr : OSErr{paramErr};
     for (const Item& item : items) {
       auto launch = LaunchOf(apps.front(), {item.path});
-      if (!launch) return errAEEventNotHandled;
+      if (!launch) {
+        return CannotOpen(item.path, "“" + apps.front().path + "” is no application",
+                          errAEEventNotHandled);
+      }
       if (Launch(*launch)) {
         Record("launch " + apps.front().path + " " + item.path);
-      } else if (err == noErr) {
-        err = errAEEventNotHandled;
+      } else {
+        OSErr failed = CannotOpen(item.path, kNotStarted, errAEEventNotHandled);
+        if (err == noErr) err = failed;
       }
     }
     return err;

@@ -193,9 +193,9 @@ int WaitMillis(const Listener& l, int pollMillis) {
   return pollMillis < 0 ? untilFirst : std::min(pollMillis, untilFirst);
 }
 
-// One wait on the sockets and the handling of what came; returns the events handled.
-int ServeOnce(Listener& l, int pollMillis) {
-  size_t used = HeldByAll(l);
+// What a wait watches: the listening socket first, then each connection; and how long it may
+// last at most (-1: no limit) given `pollMillis`.
+std::vector<pollfd> PollSet(const Listener& l, size_t used, int* pollMillis) {
   std::vector<pollfd> fds;
   if (l.socket) fds.push_back({l.socket.get(), POLLIN, 0});
   for (const Connection& c : l.connections) {
@@ -203,8 +203,15 @@ int ServeOnce(Listener& l, int pollMillis) {
   }
   bool waiting = std::any_of(l.connections.begin(), l.connections.end(),
                              [](const Connection& c) { return c.reader.HasMessage(); });
-  if (HasOwnEvents() || waiting) pollMillis = 0;
-  pollMillis = WaitMillis(l, pollMillis);
+  if (HasOwnEvents() || waiting) *pollMillis = 0;
+  *pollMillis = WaitMillis(l, *pollMillis);
+  return fds;
+}
+
+// One wait on the sockets and the handling of what came; returns the events handled.
+int ServeOnce(Listener& l, int pollMillis) {
+  size_t used = HeldByAll(l);
+  std::vector<pollfd> fds = PollSet(l, used, &pollMillis);
   if (fds.empty()) {
     if (pollMillis != 0) poll(nullptr, 0, pollMillis);
   } else if (poll(fds.data(), fds.size(), pollMillis) < 0) {
@@ -270,6 +277,14 @@ OSErr StartListening() {
   l.path = *path;
   processes::RemoveWhenEnding(processes::OwnFile::socket, l.path);
   events::SetLoopSource([](EventTimeout maxSeconds) { ProcessPendingEvents(maxSeconds); });
+  events::SetLoopSourceWait([] {
+    const Listener& l = State();
+    int millis = -1;
+    events::SourceWait wait;
+    wait.fds = PollSet(l, HeldByAll(l), &millis);
+    wait.longest = millis < 0 ? -1 : millis / 1000.0;
+    return wait;
+  });
   return noErr;
 }
 
@@ -284,6 +299,7 @@ void StopListening() {
   l.connections.clear();
   l.path.clear();
   events::SetLoopSource(nullptr);
+  events::SetLoopSourceWait(nullptr);
 }
 
 int ProcessPendingEvents(double timeoutSeconds) {

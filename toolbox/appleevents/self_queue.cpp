@@ -1,5 +1,7 @@
 #include "toolbox/appleevents/self_queue.h"
 
+#include "toolbox/events/event_loop.h"
+
 #include <deque>
 
 namespace tb::ae {
@@ -14,6 +16,7 @@ std::deque<AppleEvent>& Queue() {
 
 void PostOwnEvent(AppleEvent* event) {
   Queue().push_back(*event);
+  events::Wake();
   *event = {typeNull, nullptr};
 }
 

@@ -36,6 +36,8 @@ struct Loop {
   std::vector<std::unique_ptr<OpaqueEventLoopTimerRef>> timers;
   tb::events::IdleWait idleWait;
   tb::events::LoopSource source;
+  tb::events::LoopSourceWait sourceWait;
+  std::function<void()> waker;
   bool quit = false;
 };
 
@@ -45,6 +47,7 @@ Loop& MainLoop() {
 }
 
 constexpr EventTime kNever = -1;
+constexpr EventTimeout kSourceTurn = 0.05;
 
 EventTime NextDue(const Loop& loop) {
   EventTime next = kNever;
@@ -142,6 +145,7 @@ void PostEvent(EventRef event, EventTargetRef target) {
     MainLoop().queue.push_back({event, target});
     RetainEvent(event);
     RetainTarget(target);
+    Wake();
   });
 }
 
@@ -151,6 +155,23 @@ void SetIdleWait(IdleWait wait) {
 
 void SetLoopSource(LoopSource source) {
   MainLoop().source = std::move(source);
+}
+
+void SetLoopSourceWait(LoopSourceWait wait) {
+  MainLoop().sourceWait = std::move(wait);
+}
+
+void SetWaker(std::function<void()> waker) {
+  MainLoop().waker = std::move(waker);
+}
+
+void Wake() {
+  if (MainLoop().waker) MainLoop().waker();
+}
+
+SourceWait CurrentSourceWait() {
+  const Loop& loop = MainLoop();
+  return loop.source && loop.sourceWait ? loop.sourceWait() : SourceWait{};
 }
 
 bool QuitRequested() {
@@ -169,9 +190,15 @@ bool RunLoopOnce(EventTimeout timeoutSeconds) {
       wait = wait < 0 ? std::max(0.0, due - now) : std::min(wait, std::max(0.0, due - now));
     if (wait != 0) {
       if (loop.idleWait) {
-        // The driver cannot see the source's sockets: give the source a turn now and then.
-        constexpr EventTimeout kSourceTurn = 0.05;
-        loop.idleWait(loop.source && (wait < 0 || wait > kSourceTurn) ? kSourceTurn : wait);
+        EventTimeout turn = wait;
+        if (loop.source && loop.sourceWait) {
+          // The driver wakes for the source's descriptors; it needs a turn only by its own time.
+          EventTimeout longest = loop.sourceWait().longest;
+          if (longest >= 0) turn = turn < 0 ? longest : std::min(turn, longest);
+        } else if (loop.source && (wait < 0 || wait > kSourceTurn)) {
+          turn = kSourceTurn;  // a source the driver cannot see gets a turn now and then
+        }
+        loop.idleWait(turn);
       } else if (loop.source) {
         loop.source(wait);
         served = true;

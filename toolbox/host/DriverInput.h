@@ -3,11 +3,14 @@
 // through these calls, and the toolbox sends the Carbon events a real user's actions would.
 #pragma once
 
+#include <poll.h>
+
 #include <CarbonEventLoop.h>
 #include <CarbonEvents.h>
 #include <Menus.h>
 
 #include <functional>
+#include <vector>
 
 namespace tb::events {
 
@@ -34,6 +37,23 @@ void SetIdleWait(IdleWait wait);
 // served.
 using LoopSource = std::function<void(EventTimeout maxSeconds)>;
 void SetLoopSource(LoopSource source);
+
+// What the loop source waits on, so that a driver's wait can wake for it as well instead of
+// giving it short turns: its descriptors (poll events) and the longest the loop may wait before
+// the source needs a turn anyway (negative: no limit).
+struct SourceWait {
+  std::vector<pollfd> fds;
+  EventTimeout longest = -1;
+};
+using LoopSourceWait = std::function<SourceWait()>;
+void SetLoopSourceWait(LoopSourceWait wait);
+// For a driver's wait: what the source waits on now (nothing without a source).
+SourceWait CurrentSourceWait();
+
+// Work queued from inside a driver's wait (an event posted, an Apple event to this process)
+// ends the wait: the driver sets how (nothing while it does not wait).
+void SetWaker(std::function<void()> waker);
+void Wake();
 
 // Whether QuitApplicationEventLoop was called since the loop last started.
 bool QuitRequested();

@@ -131,7 +131,9 @@ TEST_F(ScreenTest, RightClickOpensTheMenuPointingFillsItChoosingOpens) {
     return std::find(journal.begin(), journal.end(), expected) != journal.end();
   })) << ::testing::PrintToString(desktop::finder::Journal())
       << " handed " << handedToPlugin << " open " << (tracking.menu() != nullptr);
-  EXPECT_EQ(tracking.menu(), nullptr) << "the menu stays open after the choice";
+  // The menu ends on the loop's next turn after the choice, however long a loaded machine takes.
+  EXPECT_TRUE(screentest::PumpUntil([&] { return tracking.menu() == nullptr; }))
+      << "the menu stays open after the choice";
   desktop::finder::RemoveHandlers();
 }
 

@@ -92,7 +92,7 @@ TEST_P(TextEditing, TheFieldShowsWhatReachesTheDisk) {
 const EditCase kEdits[] = {
     {"TripleClickSelectsAllAndTypingReplacesIt",
      {{"xdotool", "sleep", "0.6"},  // the click that focused the field is no part of these
-      {"xdotool", "click", "--repeat", "3", "--delay", "100", "1"},
+      {"xdotool", "click", "--repeat", "3", "--delay", "40", "1"},
       {"xdotool", "type", "--delay", "30", "renamed.txt"}},
      "renamed.txt"},
     {"CtrlASelectsAll",

@@ -11,6 +11,8 @@ namespace {
 
 // Classic menus indent by a fixed step per level.
 constexpr int kIndentStep = 16;
+// Longer texts are cut in the middle, as file managers cut long names, keeping both ends.
+constexpr int kWidestItemChars = 48;
 
 struct ItemData {
   MenuRef menu = nullptr;
@@ -66,20 +68,78 @@ void OnActivate(GtkMenuItem* widget, gpointer) {
   data->source->choose(data->path, data->menu, data->index);
 }
 
-// GTK never activates an item with a submenu; a click on a choosable parent chooses it.
-gboolean OnParentRelease(GtkWidget* widget, GdkEventButton*, gpointer) {
-  ItemData* data = DataOf(widget);
-  if (!data || !data->choosableParent || !data->source->choose) return FALSE;
+// Chooses the item and closes the whole tree of menus, from the top menu down.
+void ChooseAndClose(GtkWidget* item, ItemData* data) {
   data->source->choose(data->path, data->menu, data->index);
-  GtkWidget* shell = gtk_widget_get_parent(widget);
-  // Close the whole tree, from the top menu down.
+  GtkWidget* shell = gtk_widget_get_parent(item);
   while (GTK_IS_MENU(shell)) {
     GtkWidget* parentItem = gtk_menu_get_attach_widget(GTK_MENU(shell));
     GtkWidget* up = parentItem ? gtk_widget_get_parent(parentItem) : nullptr;
-    if (!GTK_IS_MENU(up)) break;
+    if (!GTK_IS_MENU(up) && !GTK_IS_MENU_BAR(up)) break;
     shell = up;
   }
   if (GTK_IS_MENU_SHELL(shell)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(shell));
+}
+
+// Whether the item can be chosen here: GTK never activates an item with a submenu, so a
+// choosable parent is chosen by the menu.
+bool ChoosableHere(GtkWidget* item, bool parentsOnly) {
+  ItemData* data = item ? DataOf(item) : nullptr;
+  if (!data || !data->source->choose || !gtk_widget_is_sensitive(item)) return false;
+  bool parent = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) != nullptr;
+  return parent ? data->choosableParent : !parentsOnly;
+}
+
+// The menu's item at a point of the screen, if any.
+GtkWidget* ItemAt(GtkWidget* menu, double xRoot, double yRoot) {
+  GtkWidget* found = nullptr;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(menu));
+  for (GList* i = items; i && !found; i = i->next) {
+    auto* item = GTK_WIDGET(i->data);
+    GtkWidget* top = gtk_widget_get_toplevel(item);
+    int x = 0, y = 0, ox = 0, oy = 0;
+    if (!gtk_widget_get_mapped(item) || !gtk_widget_get_window(top) ||
+        !gtk_widget_translate_coordinates(item, top, 0, 0, &x, &y)) {
+      continue;
+    }
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(item, &a);
+    if (xRoot >= ox + x && xRoot < ox + x + a.width && yRoot >= oy + y &&
+        yRoot < oy + y + a.height) {
+      found = item;
+    }
+  }
+  g_list_free(items);
+  return found;
+}
+
+// A click on a choosable parent chooses it (the press only opened its submenu). The release
+// reaches the menu holding the grab, the deepest open one: the item is looked for there and
+// in the menus above it.
+gboolean OnMenuRelease(GtkWidget* menu, GdkEventButton* event, gpointer) {
+  for (GtkWidget* shell = menu; GTK_IS_MENU(shell);) {
+    if (GtkWidget* item = ItemAt(shell, event->x_root, event->y_root)) {
+      if (!ChoosableHere(item, true)) return FALSE;
+      ChooseAndClose(item, DataOf(item));
+      return TRUE;
+    }
+    GtkWidget* parentItem = gtk_menu_get_attach_widget(GTK_MENU(shell));
+    shell = parentItem ? gtk_widget_get_parent(parentItem) : nullptr;
+  }
+  return FALSE;
+}
+
+// Return or Enter chooses the selected item with the keys held (Ctrl or Super as Command),
+// which GTK's own binding, for Return alone, cannot.
+gboolean OnMenuKey(GtkWidget* menu, GdkEventKey* key, gpointer) {
+  if (key->keyval != GDK_KEY_Return && key->keyval != GDK_KEY_KP_Enter &&
+      key->keyval != GDK_KEY_ISO_Enter) {
+    return FALSE;
+  }
+  GtkWidget* item = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+  if (!item || !ChoosableHere(item, false)) return FALSE;
+  ChooseAndClose(item, DataOf(item));
   return TRUE;
 }
 
@@ -109,6 +169,12 @@ GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn, bool menuEna
   if (item.mark != noMark) markup = "\u2713 " + markup;
   gtk_label_set_markup(GTK_LABEL(label), markup.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), kWidestItemChars);
+  std::string text = Utf8(item.text);
+  if (g_utf8_strlen(text.c_str(), -1) > kWidestItemChars) {
+    gtk_widget_set_tooltip_text(widget, text.c_str());  // the whole name, where it is cut
+  }
   if (item.commandKey) {
     auto key = static_cast<gunichar>(static_cast<UInt16>(item.commandKey));
     gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), gdk_unicode_to_keyval(g_unichar_tolower(key)),
@@ -138,6 +204,11 @@ void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>
               const std::shared_ptr<MenuSource>& source) {
   ClearShell(gtkMenu);
   g_object_set_data(G_OBJECT(gtkMenu), "vantorel-menu", menu);
+  if (!g_object_get_data(G_OBJECT(gtkMenu), "vantorel-choosing")) {
+    g_object_set_data(G_OBJECT(gtkMenu), "vantorel-choosing", gtkMenu);
+    g_signal_connect(gtkMenu, "button-release-event", G_CALLBACK(OnMenuRelease), nullptr);
+    g_signal_connect(gtkMenu, "key-press-event", G_CALLBACK(OnMenuKey), nullptr);
+  }
   const tb::menus::Menu* view = tb::menus::View(menu);
   if (!view) return;
   bool iconColumn = false;
@@ -153,7 +224,6 @@ void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>
       if (item.submenu) {
         // Empty until the pointer reaches the item; OnSelect fills it then.
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), gtk_menu_new());
-        g_signal_connect(widget, "button-release-event", G_CALLBACK(OnParentRelease), nullptr);
       }
     }
     gtk_widget_show_all(widget);

@@ -1,0 +1,288 @@
+// The desktop as a person uses it on a real X server: choosing a folder item of the plug-in's
+// menu by click or by key (with Command as Ctrl), folder windows that follow the disk, long
+// names cut in the middle, failures said where the person looks, the menu key, and names for
+// screen readers.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <HostProcesses.h>
+#include <MacErrors.h>
+#include <ScreenDriver.h>
+#include <WindowView.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "desktop/browser/browser.h"
+#include "desktop/browser/finder_view.h"
+#include "desktop/cmm/menu_tracking.h"
+#include "desktop/finder_service/finder.h"
+#include "finder/finder_requests.h"
+#include "tests/support/plugin_fixture.h"
+#include "tests/support/recording_finder.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/screen_menus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using screentest::ItemNamed;
+
+class DesktopInUse : public tb::test::PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    std::string why = screen_.Start();
+    if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
+    tb::drivers::SetScreenDriver(driver_.get());
+    tree_ = disk() / "Users" / "Shared" / "Tree";
+    fs::create_directories(tree_ / "Alpha");
+    tb::test::WriteText(tree_ / "Alpha" / "inside.txt", "inside");
+    tb::test::WriteText(tree_ / "zeta.txt", "z");
+    // This process is the Finder the plug-in's requests go to, as the desktop is.
+    ASSERT_EQ(tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0), noErr);
+    desktop::finder::ClearJournal();
+    host_.LoadPlugins();
+    ASSERT_EQ(host_.plugins().size(), 1u);
+    tracking_ = std::make_unique<desktop::cmm::MenuTracking>(host_);
+    browser_ = std::make_unique<desktop::browser::Browser>(*tracking_, *driver_);
+    desktop::finder::Callbacks callbacks;
+    callbacks.launcher = [this](const desktop::finder::LaunchRequest&) { return launches_; };
+    desktop::finder::SetCallbacks(desktop::browser::ShowRequestsIn(*browser_, callbacks));
+    ASSERT_EQ(desktop::finder::InstallHandlers(), noErr);
+    driver_->SetMenuDone([this](const tb::drivers::gtk::MenuOutcome& outcome) {
+      tracking_->Finish(outcome.menu, outcome.item, outcome.commandResult);
+    });
+  }
+  void TearDown() override {
+    desktop::finder::RemoveHandlers();
+    desktop::finder::SetCallbacks({});
+    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
+    browser_.reset();
+    tracking_.reset();
+    tb::drivers::SetScreenDriver(nullptr);
+    driver_.reset();
+    screen_.Stop();
+    PluginFixture::TearDown();
+  }
+
+  // Opens the folder's window, right-clicks its background and points at the plug-in's item;
+  // returns its submenu once it lists `expected`.
+  GtkWidget* PluginSubmenu(const std::string& expected) {
+    browser_->Open(tree_.string());
+    GtkWidget* view = browser_->IconView(tree_.string());
+    if (!screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); })) return nullptr;
+    screentest::PumpUntil([] { return false; }, 0.4);  // let the window settle on screen
+    int x = 0, y = 0;
+    screentest::CenterOf(view, &x, &y);
+    screentest::Click(x, y + 120, 3);  // below the items: the folder itself
+    if (!screentest::PumpUntil([&] { return tracking_->menu() != nullptr; })) return nullptr;
+    GtkWidget* root = driver_->MenuWidget(tracking_->menu());
+    if (!screentest::PumpUntil([&] { return root && gtk_widget_get_mapped(root); })) return nullptr;
+    GtkWidget* plugin = ItemNamed(root, "Vantorel");
+    if (!plugin || !screentest::CenterOf(plugin, &x, &y)) return nullptr;
+    screentest::MoveTo(x, y);
+    GtkWidget* submenu = nullptr;
+    screentest::PumpUntil([&] {
+      submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(plugin));
+      return ItemNamed(submenu, expected) && gtk_widget_get_mapped(submenu);
+    });
+    return ItemNamed(submenu, expected) ? submenu : nullptr;
+  }
+  // The name field of the information window on the screen; empty when there is none.
+  static std::string InfoWindowName() {
+    for (WindowRef window : tb::windows::WindowList()) {
+      tb::windows::WindowView view;
+      if (!tb::windows::DescribeWindow(window, &view) || !view.visible) continue;
+      for (const auto& control : view.controls)
+        if (control.id.signature == 'qVRL' && control.id.id == 500) return Utf8(control.text);
+    }
+    return "";
+  }
+  static std::string Utf8(const std::u16string& text) {
+    gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()),
+                                  glong(text.size()), nullptr, nullptr, nullptr);
+    std::string out = utf8 ? utf8 : "";
+    g_free(utf8);
+    return out;
+  }
+  bool Journaled(const std::string& line) {
+    auto journal = desktop::finder::Journal();
+    return std::find(journal.begin(), journal.end(), line) != journal.end();
+  }
+
+  screentest::Screen screen_;
+  std::unique_ptr<tb::drivers::gtk::Driver> driver_ = std::make_unique<tb::drivers::gtk::Driver>();
+  desktop::cmm::ContextualMenuHost host_;
+  std::unique_ptr<desktop::cmm::MenuTracking> tracking_;
+  std::unique_ptr<desktop::browser::Browser> browser_;
+  fs::path tree_;
+  bool launches_ = true;
+};
+
+// A folder item of the plug-in's menu is chosen as a file item is: by a click or by Return,
+// and with Ctrl (Command) for its information window.
+struct ChoiceCase {
+  const char* name;
+  bool byKey;
+  bool command;
+};
+
+class FolderItemChoice : public DesktopInUse, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(FolderItemChoice, OpensTheFolderOrItsInformation) {
+  GtkWidget* submenu = PluginSubmenu("Alpha");
+  ASSERT_NE(submenu, nullptr);
+  GtkWidget* alpha = ItemNamed(submenu, "Alpha");
+  int x = 0, y = 0;
+  ASSERT_TRUE(screentest::CenterOf(alpha, &x, &y));
+  screentest::MoveTo(x, y);
+  ASSERT_TRUE(screentest::PumpUntil(
+      [&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(submenu)) == alpha; }));
+  const ChoiceCase& c = GetParam();
+  if (c.byKey) {
+    ASSERT_TRUE(screentest::RunTool({"xdotool", "key", c.command ? "ctrl+Return" : "Return"}));
+  } else {
+    if (c.command) screentest::RunTool({"xdotool", "keydown", "ctrl"});
+    screentest::RunTool({"xdotool", "click", "1"});
+    if (c.command) screentest::RunTool({"xdotool", "keyup", "ctrl"});
+  }
+  std::string folder = (tree_ / "Alpha").string();
+  if (c.command) {
+    // The plug-in the host loaded shows it: its window, named for the item.
+    EXPECT_TRUE(screentest::PumpUntil([] { return InfoWindowName() == "Alpha"; }))
+        << InfoWindowName();
+  } else {
+    EXPECT_TRUE(screentest::PumpUntil([&] { return Journaled("open " + folder); }))
+        << ::testing::PrintToString(desktop::finder::Journal());
+  }
+  EXPECT_TRUE(screentest::PumpUntil([&] { return tracking_->menu() == nullptr; }))
+      << "the menu stays open after the choice";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FolderItemChoice,
+                         ::testing::Values(ChoiceCase{"Click", false, false},
+                                           ChoiceCase{"CtrlClick", false, true},
+                                           ChoiceCase{"Return", true, false},
+                                           ChoiceCase{"CtrlReturn", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name longer than a menu is wide is cut in the middle, and the whole name is its tooltip.
+TEST_F(DesktopInUse, ALongNameIsCutInTheMiddleWithTheWholeNameAsTooltip) {
+  std::string name = std::string(120, 'a') + "-middle-" + std::string(120, 'z') + ".txt";
+  tb::test::WriteText(tree_ / name, "long");
+  GtkWidget* submenu = PluginSubmenu("Alpha");
+  ASSERT_NE(submenu, nullptr);
+  GtkWidget* item = ItemNamed(submenu, name);
+  ASSERT_NE(item, nullptr);
+  GtkWidget* label = screentest::LabelOf(item);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(gtk_label_get_ellipsize(GTK_LABEL(label)), PANGO_ELLIPSIZE_MIDDLE);
+  GtkAllocation shown;
+  gtk_widget_get_allocation(submenu, &shown);
+  EXPECT_LT(shown.width, 600) << "a menu as wide as its longest name";
+  gchar* tooltip = gtk_widget_get_tooltip_text(item);
+  EXPECT_STREQ(tooltip, name.c_str());
+  g_free(tooltip);
+}
+
+// A file made or removed by another program shows in the open window within a second.
+TEST_F(DesktopInUse, FolderWindowsFollowTheDisk) {
+  browser_->Open(tree_.string());
+  int x = 0, y = 0;
+  ASSERT_TRUE(screentest::PumpUntil(
+      [&] { return browser_->ItemOnScreen(tree_.string(), "zeta.txt", &x, &y); }));
+  tb::test::WriteText(tree_ / "made elsewhere.txt", "new");
+  EXPECT_TRUE(screentest::PumpUntil(
+      [&] { return browser_->ItemOnScreen(tree_.string(), "made elsewhere.txt", &x, &y); }, 1.0));
+  fs::remove(tree_ / "zeta.txt");
+  EXPECT_TRUE(screentest::PumpUntil(
+      [&] { return !browser_->ItemOnScreen(tree_.string(), "zeta.txt", &x, &y); }, 1.0));
+}
+
+// Activating an item that went away since the window was filled says so.
+TEST_F(DesktopInUse, AGoneItemSaysSo) {
+  browser_->Open(tree_.string());
+  GtkWidget* view = browser_->IconView(tree_.string());
+  ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); }));
+  GtkTreeModel* model = gtk_icon_view_get_model(GTK_ICON_VIEW(view));
+  GtkTreePath* zeta = nullptr;
+  GtkTreeIter iter;
+  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok && !zeta;
+       ok = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* name = nullptr;
+    gtk_tree_model_get(model, &iter, 1, &name, -1);
+    if (name && std::string(name) == "zeta.txt") zeta = gtk_tree_model_get_path(model, &iter);
+    g_free(name);
+  }
+  ASSERT_NE(zeta, nullptr);
+  fs::remove(tree_ / "zeta.txt");
+  gtk_icon_view_item_activated(GTK_ICON_VIEW(view), zeta);  // as a double-click does
+  gtk_tree_path_free(zeta);
+  bool error = false;
+  EXPECT_EQ(browser_->Message(tree_.string(), &error), "\u201Czeta.txt\u201D is no longer here.");
+  EXPECT_TRUE(error);
+}
+
+// A document nothing can open: the folder's window says so, or a dialog when none is open.
+TEST_F(DesktopInUse, ADocumentNothingOpensIsSaidWhereThePersonLooks) {
+  launches_ = false;
+  browser_->Open(tree_.string());
+  FSSpec zeta = SpecOf(tree_ / "zeta.txt");
+  OpenWithFinder(&zeta);
+  bool error = false;
+  EXPECT_TRUE(screentest::PumpUntil([&] { return !browser_->Message(tree_.string()).empty(); }));
+  EXPECT_THAT(browser_->Message(tree_.string(), &error),
+              ::testing::StartsWith("Could not open \u201Czeta.txt\u201D: "));
+  EXPECT_TRUE(error);
+  EXPECT_TRUE(Journaled("cannot open " + (tree_ / "zeta.txt").string() +
+                        ": no application opens it, or it could not be started"));
+
+  FSSpec inside = SpecOf(tree_ / "Alpha" / "inside.txt");  // no window shows its folder
+  OpenWithFinder(&inside);
+  EXPECT_TRUE(screentest::PumpUntil([] {
+    for (GList* w = gtk_window_list_toplevels(); w; w = w->next)
+      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+        return true;
+    return false;
+  }));
+}
+
+// The Menu key and Shift+F10 open the contextual menu for the selection; Ctrl+W closes the
+// window.
+TEST_F(DesktopInUse, MenuKeyShiftF10AndCtrlW) {
+  browser_->Open(tree_.string(), (tree_ / "zeta.txt").string());
+  GtkWidget* view = browser_->IconView(tree_.string());
+  ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_has_focus(view); }))
+      << "a new window takes the keyboard";
+  for (const char* key : {"Menu", "shift+F10"}) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(screentest::RunTool({"xdotool", "key", key}));
+    ASSERT_TRUE(screentest::PumpUntil([&] { return tracking_->menu() != nullptr; }));
+    screentest::RunTool({"xdotool", "key", "Escape"});
+    ASSERT_TRUE(screentest::PumpUntil([&] { return tracking_->menu() == nullptr; }));
+    screentest::PumpUntil([&] { return gtk_widget_has_focus(view); });
+  }
+  ASSERT_TRUE(screentest::RunTool({"xdotool", "key", "ctrl+w"}));
+  EXPECT_TRUE(screentest::PumpUntil([&] { return !browser_->HasWindows(); }));
+}
+
+// Screen readers name each item of a folder window by its name.
+TEST_F(DesktopInUse, ItemsHaveAccessibleNames) {
+  browser_->Open(tree_.string());
+  GtkWidget* view = browser_->IconView(tree_.string());
+  ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); }));
+  AtkObject* accessible = gtk_widget_get_accessible(view);
+  std::vector<std::string> names;
+  for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
+    AtkObject* child = atk_object_ref_accessible_child(accessible, i);
+    const char* name = child ? atk_object_get_name(child) : nullptr;
+    names.push_back(name ? name : "");
+    if (child) g_object_unref(child);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(names, ::testing::ElementsAre("Alpha", "zeta.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+// The built desktop as a process on a real X server: `--popup` lives as long as a window the
+// menu opened, and an idle desktop sleeps.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "tests/support/plugin_fixture.h"
+#include "tests/support/screen_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DesktopProcess : public tb::test::PluginFixture {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    std::string why = screen_.Start();
+    if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
+    folder_ = disk() / "Users" / "Shared" / "Work";
+    fs::create_directories(folder_);
+    tb::test::WriteText(folder_ / "notes.txt", "notes");
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    screen_.Stop();
+    PluginFixture::TearDown();
+  }
+
+  void Start(const std::vector<std::string>& arguments) {
+    std::string program = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  bool Running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // Whether a window of that title is on the screen, waiting for it as long as the desktop runs.
+  bool WindowShown(const std::string& title) {
+    while (Running()) {
+      if (screentest::RunTool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  bool EndsWithin(double seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      if (!Running()) {
+        pid_ = 0;
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  // The times the desktop's main thread went to sleep or was put aside, so far.
+  long ContextSwitches() {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    long total = 0;
+    for (std::string line; std::getline(in, line);) {
+      if (line.starts_with("voluntary_ctxt_switches:") ||
+          line.starts_with("nonvoluntary_ctxt_switches:")) {
+        total += std::stol(line.substr(line.find(':') + 1));
+      }
+    }
+    return total;
+  }
+
+  screentest::Screen screen_;
+  fs::path folder_;
+  pid_t pid_ = 0;
+  int status_ = 0;
+};
+
+// The preferences window chosen from a pop-up menu stays until it is closed; then the
+// process ends.
+TEST_F(DesktopProcess, PopupLivesUntilItsLastWindowCloses) {
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), "--popup", folder_.string()});
+  // The menu opens at the pointer with the keyboard: the plug-in's item, its submenu, whose
+  // first item that can be chosen is the preferences command.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  for (const char* key : {"Down", "Right", "Return"}) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(Running()) << "ended before " << key;
+    screentest::RunTool({"xdotool", "key", key});
+  }
+  ASSERT_TRUE(WindowShown("Vantorel Preferences")) << "the process ended with its window";
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_TRUE(Running()) << "the window went away by itself";
+  screentest::RunTool({"xdotool", "search", "--onlyvisible", "--name", "^Vantorel Preferences$",
+                       "windowfocus", "--sync", "key", "ctrl+w"});
+  EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window";
+}
+
+// Asleep while nothing happens: under one wake-up a second.
+TEST_F(DesktopProcess, AnIdleDesktopSleeps) {
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), folder_.string()});
+  ASSERT_TRUE(WindowShown(folder_.string()));
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // settled on the screen
+  long before = ContextSwitches();
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  long woken = ContextSwitches() - before;
+  EXPECT_LT(woken, 5) << woken << " wake-ups in 5 s";
+}
+
+}  // namespace
