@@ -9,6 +9,7 @@
 
 #include "toolbox/drivers/gtk/GtkDriver.h"
 #include "toolbox/drivers/gtk/menu_widgets.h"
+#include "toolbox/host/WindowView.h"
 
 namespace tb::drivers::gtk {
 
@@ -60,5 +61,11 @@ GtkWidget* MakeMenuBar(Driver::Impl* impl, GtkWidget* window);
 
 // The modifiers of the event GTK is handling now (none outside one).
 UInt32 CurrentModifiers();
+
+// The name assistive technologies give a widget.
+void SetAccessibleName(GtkWidget* widget, const std::string& name);
+// Each field named by its label, each untitled check box by the text beside it, each icon-only
+// button by its title.
+void NameControls(const WindowWidgets& widgets, const tb::windows::WindowView& view);
 
 }  // namespace tb::drivers::gtk

@@ -594,6 +594,7 @@ void Driver::Impl::Sync(WindowRef window) {
       it = widgets.controls.erase(it);
     }
   }
+  NameControls(widgets, view);
   std::string shape = ToolbarShape(view);
   if (shape != widgets.toolbarShape) {
     widgets.toolbarShape = shape;
