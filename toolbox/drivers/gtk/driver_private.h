@@ -62,6 +62,9 @@ GtkWidget* MakeMenuBar(Driver::Impl* impl, GtkWidget* window);
 // The modifiers of the event GTK is handling now (none outside one).
 UInt32 CurrentModifiers();
 
+// An entry that asks for no more room than `width` pixels and fills that much.
+void FitEntryToWidth(GtkEntry* entry, int width);
+
 // The name assistive technologies give a widget.
 void SetAccessibleName(GtkWidget* widget, const std::string& name);
 // Each field named by its label, each untitled check box by the text beside it, each icon-only
