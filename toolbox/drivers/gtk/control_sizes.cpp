@@ -1,4 +1,5 @@
-// Sizes the driver gives widgets so that they fit the frames the interface file draws for them.
+// Sizes the driver gives widgets so that they fit the frames the interface file draws for them,
+// and looks the theme leaves out.
 #include <algorithm>
 
 #include "toolbox/drivers/gtk/driver_private.h"
@@ -22,6 +23,14 @@ void FitEntryToWidth(GtkEntry* entry, int width) {
   int one = widthFor(1);
   int perChar = std::max(1, (widthFor(11) - one) / 10);
   gtk_entry_set_width_chars(entry, std::max(1, 1 + (width - one) / perChar));
+}
+
+void ShowInactiveBox(GtkWidget* widget, const tb::windows::ControlView& control) {
+  if (control.kind != kControlKindCheckBox && control.kind != kControlKindRadioButton) return;
+  // Themes (Adwaita among them) show a disabled check box by greying its title and leave a
+  // ticked box as bright as ever: one without a title would look usable.
+  bool dim = control.title.empty() && !gtk_widget_get_sensitive(widget);
+  gtk_widget_set_opacity(widget, dim ? 0.5 : 1.0);
 }
 
 }  // namespace tb::drivers::gtk

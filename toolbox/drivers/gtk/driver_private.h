@@ -64,6 +64,8 @@ UInt32 CurrentModifiers();
 
 // An entry that asks for no more room than `width` pixels and fills that much.
 void FitEntryToWidth(GtkEntry* entry, int width);
+// A check box or radio button without a title, dimmed while it cannot be used.
+void ShowInactiveBox(GtkWidget* widget, const tb::windows::ControlView& control);
 
 // The name assistive technologies give a widget.
 void SetAccessibleName(GtkWidget* widget, const std::string& name);

@@ -491,6 +491,7 @@ void UpdateControl(WindowWidgets& widgets, ControlParts& made, const ControlView
       break;
   }
   gtk_widget_set_sensitive(w, c.enabled && c.active);
+  ShowInactiveBox(w, c);
   gtk_widget_set_visible(w, c.visible);
   gtk_fixed_move(GTK_FIXED(widgets.fixed), w, c.bounds.left, c.bounds.top);
 }
