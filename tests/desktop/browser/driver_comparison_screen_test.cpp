@@ -124,6 +124,8 @@ ControlRow GtkControl(GtkWidget* w) {
                                                                          : 0;
   } else if (GTK_IS_BUTTON(w)) {
     row.label = label(gtk_button_get_label(GTK_BUTTON(w)));
+    // A button drawn as its icon alone says its title to assistive technologies.
+    if (row.label.empty()) row.label = label(atk_object_get_name(gtk_widget_get_accessible(w)));
     bool popup = row.label.ends_with("\u25BE");  // the pop-up button's arrow
     row.kind = popup ? "popup" : "push";
     if (popup) row.label.clear();

@@ -9,6 +9,7 @@
 
 #include "toolbox/drivers/gtk/GtkDriver.h"
 #include "toolbox/drivers/gtk/menu_widgets.h"
+#include "toolbox/host/WindowView.h"
 
 namespace tb::drivers::gtk {
 
@@ -60,5 +61,16 @@ GtkWidget* MakeMenuBar(Driver::Impl* impl, GtkWidget* window);
 
 // The modifiers of the event GTK is handling now (none outside one).
 UInt32 CurrentModifiers();
+
+// An entry that asks for no more room than `width` pixels and fills that much.
+void FitEntryToWidth(GtkEntry* entry, int width);
+// A check box or radio button without a title, dimmed while it cannot be used.
+void ShowInactiveBox(GtkWidget* widget, const tb::windows::ControlView& control);
+
+// The name assistive technologies give a widget.
+void SetAccessibleName(GtkWidget* widget, const std::string& name);
+// Each field named by its label, each untitled check box by the text beside it, each icon-only
+// button by its title.
+void NameControls(const WindowWidgets& widgets, const tb::windows::WindowView& view);
 
 }  // namespace tb::drivers::gtk

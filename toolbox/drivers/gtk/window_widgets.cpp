@@ -354,17 +354,22 @@ ControlParts MakeControl(Driver::Impl* impl, WindowRef window, WindowWidgets& wi
   GtkWidget* w = nullptr;
   switch (c.kind) {
     case kControlKindPushButton:
-      w = gtk_button_new_with_label(title.c_str());
+      // A button with an icon shows the icon alone, as its small frame is drawn for; its title
+      // becomes its tooltip and its accessible name.
       if (c.icon) {
+        w = gtk_button_new();
         GtkWidget* image = gtk_image_new();
         SetPicture(image, c.icon, 16, 16);
         gtk_button_set_image(GTK_BUTTON(w), image);
         gtk_button_set_always_show_image(GTK_BUTTON(w), TRUE);
+      } else {
+        w = gtk_button_new_with_label(title.c_str());
       }
       g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), NewTarget(w, impl, window, c.ref));
       break;
     case kControlKindCheckBox:
-      w = gtk_check_button_new_with_label(title.c_str());
+      // Without a title no label at all: an empty one would still take room beside the box.
+      w = title.empty() ? gtk_check_button_new() : gtk_check_button_new_with_label(title.c_str());
       g_signal_connect(w, "clicked", G_CALLBACK(OnClicked), NewTarget(w, impl, window, c.ref));
       break;
     case kControlKindRadioButton: {
@@ -384,6 +389,7 @@ ControlParts MakeControl(Driver::Impl* impl, WindowRef window, WindowWidgets& wi
       break;
     case kControlKindEditText: {
       w = gtk_entry_new();
+      FitEntryToWidth(GTK_ENTRY(w), c.bounds.right - c.bounds.left);
       Target* target = NewTarget(w, impl, window, c.ref);
       g_signal_connect(w, "insert-text", G_CALLBACK(OnFieldInsert), target);
       g_signal_connect(w, "changed", G_CALLBACK(OnFieldChanged), target);
@@ -425,10 +431,15 @@ void UpdateControl(WindowWidgets& widgets, ControlParts& made, const ControlView
   std::string title = Utf8(c.title);
   switch (c.kind) {
     case kControlKindPushButton:
-      gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      if (c.icon) {
+        gtk_widget_set_tooltip_text(w, title.c_str());
+      } else {
+        gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      }
       break;
     case kControlKindCheckBox:
-      gtk_button_set_label(GTK_BUTTON(w), title.c_str());
+      if (!title.empty() || gtk_button_get_label(GTK_BUTTON(w)))
+        gtk_button_set_label(GTK_BUTTON(w), title.c_str());
       gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), c.value == 1);
       gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), c.value == 2);
       break;
@@ -480,6 +491,7 @@ void UpdateControl(WindowWidgets& widgets, ControlParts& made, const ControlView
       break;
   }
   gtk_widget_set_sensitive(w, c.enabled && c.active);
+  ShowInactiveBox(w, c);
   gtk_widget_set_visible(w, c.visible);
   gtk_fixed_move(GTK_FIXED(widgets.fixed), w, c.bounds.left, c.bounds.top);
 }
@@ -594,6 +606,7 @@ void Driver::Impl::Sync(WindowRef window) {
       it = widgets.controls.erase(it);
     }
   }
+  NameControls(widgets, view);
   std::string shape = ToolbarShape(view);
   if (shape != widgets.toolbarShape) {
     widgets.toolbarShape = shape;

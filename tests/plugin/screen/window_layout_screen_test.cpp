@@ -1,0 +1,75 @@
+// The plug-in's two windows drawn by the GTK driver on a real X server, as the plug-in makes and
+// fills them: every control shows whole, inside its window and apart from the others at GTK's
+// natural sizes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <GtkDriver.h>
+#include <ScreenDriver.h>
+#include <WindowView.h>
+
+#include <memory>
+#include <string>
+
+#include "plugin/info/info_window.h"
+#include "plugin/prefs/preferences.h"
+#include "plugin/prefs/prefs_window.h"
+#include "tests/support/plugin_bundle.h"
+#include "tests/support/plugin_fixture.h"
+#include "tests/support/screen_fixture.h"
+#include "tests/support/widget_layout.h"
+
+namespace {
+
+class PluginWindowLayout : public tb::test::PluginFixture,
+                           public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    PluginFixture::SetUp();
+    std::string why = screen_.Start();
+    if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
+    tb::test::LoadPluginBundle(installedBundle());
+    LoadPreferences();
+    tb::drivers::SetScreenDriver(driver_.get());
+  }
+  void TearDown() override {
+    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
+    tb::drivers::SetScreenDriver(nullptr);
+    driver_.reset();
+    tb::test::ReleasePluginBundle();
+    screen_.Stop();
+    PluginFixture::TearDown();
+  }
+
+  // The window as the plug-in opens it, on screen at its size.
+  WindowRef Open(const std::string& name) {
+    if (name == "OptionWindow") {
+      FSSpec item = MakeFile("Users/Shared/Quarterly figures.txt", "figures");
+      ShowInfoWindow(&item);
+      return gInfoWindow;
+    }
+    ShowPrefsWindow();
+    return gPrefsWindow;
+  }
+
+  screentest::Screen screen_;
+  std::unique_ptr<tb::drivers::gtk::Driver> driver_ = std::make_unique<tb::drivers::gtk::Driver>();
+};
+
+TEST_P(PluginWindowLayout, ShowsEveryControlWholeAndApart) {
+  WindowRef window = Open(GetParam());
+  ASSERT_NE(window, nullptr);
+  GtkWidget* shown = driver_->WindowWidget(window);
+  ASSERT_TRUE(screentest::PumpUntil([&] { return shown && gtk_widget_get_mapped(shown); }));
+  screentest::PumpUntil([] { return false; }, 0.3);  // let it settle at its size
+  screentest::Screenshot(std::string("plugin-") + GetParam() + ".png");
+  tb::windows::WindowView view;
+  ASSERT_TRUE(tb::windows::DescribeWindow(window, &view));
+  EXPECT_THAT(screentest::LayoutFaults(*driver_, view), ::testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWindows, PluginWindowLayout,
+                         ::testing::Values("OptionWindow", "FolderWindow"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
