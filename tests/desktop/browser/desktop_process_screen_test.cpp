@@ -48,6 +48,25 @@ class DesktopProcess : public tb::test::PluginFixture {
     }
   }
   bool Running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+  // How many of the desktop's windows (its menus included) are on the screen.
+  static int ShownWindows() {
+    FILE* out = popen("xdotool search --onlyvisible --classname vantorel-desktop 2>/dev/null", "r");
+    if (!out) return 0;
+    int lines = 0;
+    for (int c; (c = fgetc(out)) != EOF;) lines += c == '\n';
+    pclose(out);
+    return lines;
+  }
+  // Waits while the desktop runs until `count` of its windows are shown (a minute at most: a
+  // key lost before its menu took the keyboard would leave it waiting for ever).
+  bool WaitForWindows(int count) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Running() && std::chrono::steady_clock::now() < end) {
+      if (ShownWindows() >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
   // Whether a window of that title is on the screen, waiting for it as long as the desktop runs.
   bool WindowShown(const std::string& title) {
     while (Running()) {
@@ -92,13 +111,16 @@ class DesktopProcess : public tb::test::PluginFixture {
 TEST_F(DesktopProcess, PopupLivesUntilItsLastWindowCloses) {
   Start({"--install-plugin", tb::test::BuiltBundle().string(), "--popup", folder_.string()});
   // The menu opens at the pointer with the keyboard: the plug-in's item, its submenu, whose
-  // first item that can be chosen is the preferences command.
+  // first item that can be chosen is the preferences command. Each key waits for the menu it
+  // goes to, however slow the machine.
+  ASSERT_TRUE(WaitForWindows(1)) << "no menu";
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  for (const char* key : {"Down", "Right", "Return"}) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(Running()) << "ended before " << key;
-    screentest::RunTool({"xdotool", "key", key});
-  }
+  screentest::RunTool({"xdotool", "key", "Down"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screentest::RunTool({"xdotool", "key", "Right"});
+  ASSERT_TRUE(WaitForWindows(2)) << "no submenu";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  screentest::RunTool({"xdotool", "key", "Return"});
   ASSERT_TRUE(WindowShown("Vantorel Preferences")) << "the process ended with its window";
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(Running()) << "the window went away by itself";
