@@ -56,8 +56,8 @@ struct Callbacks {
 // Missing callbacks do nothing but the journal entry; a missing launcher is the real one.
 void SetCallbacks(Callbacks callbacks);
 
-// Installs the handlers for 'aevt' 'odoc', 'misc' 'mvis', 'fndr' 'fupd', 'core' 'delo' and
-// 'core' 'clon' (which also opens the process's Apple event socket).
+// Installs the handlers for 'aevt' 'odoc', 'misc' 'mvis', 'fndr' 'fupd', 'core' 'delo',
+// 'core' 'clon' and 'fndr' 'ptwy' (which also opens the process's Apple event socket).
 OSErr InstallHandlers();
 void RemoveHandlers();
 
@@ -66,7 +66,8 @@ void RemoveHandlers();
 //                                  of an internet-location file) opened with its default
 //                                  application
 //   "launch <app>" / "launch <app> <doc>"
-//   "reveal <path>", "update <path>", "trash <path>", "copy <path> -> <folder>"
+//   "reveal <path>", "update <path>", "trash <path>", "copy <path> -> <folder>",
+//   "put back <path>"
 // Paths are Linux paths. Each line is also appended to the file VANTOREL_FINDER_JOURNAL names,
 // when set.
 std::vector<std::string> Journal();

@@ -64,6 +64,22 @@ OSErr HandleCopy(const AppleEvent* event, AppleEvent*, SRefCon) {
   return err;
 }
 
+// The items are named by the places they were trashed from, which hold nothing now.
+OSErr HandlePutAway(const AppleEvent* event, AppleEvent*, SRefCon) {
+  std::vector<FSSpec> places;
+  OSErr err = PlacesOf(event, keyDirectObject, &places);
+  for (const FSSpec& place : places) {
+    auto path = PlacePath(place);
+    OSErr e = path ? tb::files::PutBackFromTrash(*path) : OSErr{dirNFErr};
+    if (e == noErr) {
+      Record("put back " + *path);
+    } else if (err == noErr) {
+      err = e;
+    }
+  }
+  return err;
+}
+
 struct Handler {
   AEEventClass eventClass;
   AEEventID eventID;
@@ -75,6 +91,7 @@ constexpr Handler kHandlers[] = {
     {kAEFinderSuite, kAESync, HandleUpdate},
     {kAECoreSuite, kAEDelete, HandleDelete},
     {kAECoreSuite, kAEClone, HandleCopy},
+    {kAEFinderSuite, kAEPutAway, HandlePutAway},
 };
 
 }  // namespace

@@ -26,6 +26,11 @@ struct Item {
 // The items of a parameter: one typeFSS descriptor or a list of them. Items that do not exist
 // are left out; the result is the first error met (noErr when every item was found).
 OSErr ItemsOf(const AppleEvent* event, AEKeyword key, std::vector<Item>* items);
+// The FSSpecs of a parameter (one typeFSS descriptor or a list of them), whether or not the
+// items exist.
+OSErr PlacesOf(const AppleEvent* event, AEKeyword key, std::vector<FSSpec>* places);
+// The Linux path a spec names, when its folder exists.
+std::optional<std::string> PlacePath(const FSSpec& spec);
 // The Linux path of an existing item.
 std::optional<std::string> PathOf(const FSSpec& spec);
 std::string FolderOf(const std::string& path);

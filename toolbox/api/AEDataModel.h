@@ -91,7 +91,8 @@ enum : FourCharCode {
   kAEMiscStandards = 'misc',
   kAEMakeObjectsVisible = 'mvis',
   kAEFinderSuite = 'fndr',
-  kAESync = 'fupd',  // the Finder's "update": re-read an item after a change
+  kAESync = 'fupd',     // the Finder's "update": re-read an item after a change
+  kAEPutAway = 'ptwy',  // the Finder's "put back": trashed items return to where they were
 };
 
 enum {
