@@ -74,8 +74,10 @@ std::vector<std::string> Journal();
 void ClearJournal();
 
 // Registers the process as the Finder, installs the handlers and serves Apple events for
-// `seconds`, or (negative) until an 'aevt' 'quit' event or QuitApplicationEventLoop. Returns
-// noErr, or why it could not start.
-OSErr RunHeadless(double seconds);
+// `seconds`, or (negative) until an 'aevt' 'quit' event or QuitApplicationEventLoop. With
+// `idleSeconds` (not negative) it also ends once that long has passed without a request, or
+// when the session ends (its runtime folder is gone): a Finder started on demand does not
+// outlive its use. Returns noErr, or why it could not start.
+OSErr RunHeadless(double seconds, double idleSeconds = -1);
 
 }  // namespace desktop::finder

@@ -1,5 +1,10 @@
 // The Apple event handlers of the Finder service: reveal, update, delete and copy here, open in
 // open_request.cpp.
+#include <stdint.h>
+
+#include <chrono>
+#include <iterator>
+
 #include "desktop/finder_service/service.h"
 
 namespace desktop::finder {
@@ -94,6 +99,14 @@ constexpr Handler kHandlers[] = {
     {kAEFinderSuite, kAEPutAway, HandlePutAway},
 };
 
+std::chrono::steady_clock::time_point gLastRequest = std::chrono::steady_clock::now();
+
+// Every request passes here, so that an idle service can tell how long it has been idle.
+OSErr Dispatch(const AppleEvent* event, AppleEvent* reply, SRefCon index) {
+  gLastRequest = std::chrono::steady_clock::now();
+  return kHandlers[reinterpret_cast<uintptr_t>(index)].proc(event, reply, nullptr);
+}
+
 }  // namespace
 
 std::string ItemOutcome::Name() const {
@@ -109,9 +122,10 @@ std::string ItemOutcome::CopyPath() const {
 }
 
 OSErr InstallHandlers() {
-  for (const Handler& h : kHandlers) {
-    OSErr err = AEInstallEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(h.proc),
-                                      nullptr, false);
+  for (uintptr_t i = 0; i < std::size(kHandlers); ++i) {
+    OSErr err =
+        AEInstallEventHandler(kHandlers[i].eventClass, kHandlers[i].eventID,
+                              NewAEEventHandlerUPP(Dispatch), reinterpret_cast<SRefCon>(i), false);
     if (err != noErr) return err;
   }
   return tb::ae::StartListening();
@@ -119,8 +133,12 @@ OSErr InstallHandlers() {
 
 void RemoveHandlers() {
   for (const Handler& h : kHandlers) {
-    AERemoveEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(h.proc), false);
+    AERemoveEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(Dispatch), false);
   }
+}
+
+std::chrono::steady_clock::time_point LastRequest() {
+  return gLastRequest;
 }
 
 }  // namespace desktop::finder

@@ -1,6 +1,7 @@
 // What the Finder service's pieces share: the callbacks, the journal, the items of a request.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ std::optional<std::string> PlacePath(const FSSpec& spec);
 std::optional<std::string> PathOf(const FSSpec& spec);
 std::string FolderOf(const std::string& path);
 std::string LeafOf(const std::string& path);
+
+// When the last request arrived (the start of the process before the first).
+std::chrono::steady_clock::time_point LastRequest();
 
 // Request handlers.
 OSErr HandleOpen(const AppleEvent* event, AppleEvent* reply, SRefCon);

@@ -72,10 +72,12 @@ OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PS
 OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info);
 OSStatus GetProcessPID(const ProcessSerialNumber* psn, pid_t* pid);
 OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn);
-// Starts the system's Finder (the desktop's Finder service, without a screen) when no process
+// Starts the system's Finder (the desktop's Finder service, without a screen and on demand: it
+// ends once idle for a while, and with the session) when no process
 // of type 'FNDR' and signature 'MACS' runs, and waits (5 seconds at most) until it takes Apple
 // events. The program is VANTOREL_FINDER_SERVICE when set, else vantorel-desktop beside the
-// toolbox's library (or in the build tree's desktop folder), else on PATH. noErr when a Finder
+// toolbox's library (or in the build tree's desktop folder, or in the Helpers folder of the
+// application whose Frameworks folder holds the library), else on PATH. noErr when a Finder
 // runs afterwards, procNotFound when none could be started.
 OSErr LaunchFinderService(void);
 // The process's bundle; fnfErr when it has none. Needs the File Manager.
