@@ -48,6 +48,7 @@ extern ControlRef gTextField;     // the component's name ('QVr1', 11)
 extern ControlRef gIcon;          // the component's 16 x 16 icon
 extern EventLoopTimerRef gTimer;  // calls TimerProc
 extern UInt32 gTick;              // tick count at the start of a wait
+extern Boolean gResultShown;      // a result or failure window was presented: the run is over
 
 // The application shell.
 OSErr ImportResourcesIcon(SInt16 resID, OSType iconType, IconRef* icon);
