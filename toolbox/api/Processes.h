@@ -6,17 +6,21 @@
 // kCurrentProcess take, are {1, pid}.
 #pragma once
 
-#include <sys/types.h>
-
+#ifdef __cplusplus
 #include <filesystem>
 #include <optional>
 #include <string>
+#endif
+
+#include <sys/types.h>
 
 #include <MacErrors.h>
 #include <MacTypes.h>
 
-struct FSSpec;
-struct FSRef;
+TB_EXTERN_C_BEGIN
+
+typedef struct FSSpec FSSpec;
+typedef struct FSRef FSRef;
 
 enum {
   kNoProcess = 0,
@@ -25,7 +29,7 @@ enum {
 };
 
 // Process mode flags.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   modeReserved = 0x01000000,
   modeControlPanel = 0x00080000,
   modeLaunchDontSwitch = 0x00040000,
@@ -82,3 +86,5 @@ OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn);
 OSErr LaunchFinderService(void);
 // The process's bundle; fnfErr when it has none. Needs the File Manager.
 OSStatus GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location);
+
+TB_EXTERN_C_END
