@@ -1,7 +1,7 @@
 // vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]
 // vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...
 // vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]
-// vantorel-desktop --headless
+// vantorel-desktop --headless [--on-demand]
 //
 // Registers as the Finder and loads the contextual-menu plug-ins of the system disk. With a
 // display (DISPLAY or WAYLAND_DISPLAY) it opens a browser window on FOLDER (default: the home
@@ -10,7 +10,9 @@
 // opens the contextual menu for a click on FOLDER, points at each plug-in's item as a user
 // would (so the plug-in fills its submenu) and prints the menu. With --script it
 // plays a user's actions read from FILE (or standard input) and prints what the user would
-// see. Headless, it only carries out the Finder's Apple events until it is asked to quit.
+// see. Headless, it only carries out the Finder's Apple events until it is asked to quit; started
+// --on-demand (as the toolbox starts it for a program that needs a Finder), it also ends after 30
+// seconds without a request (VANTOREL_FINDER_IDLE_SECONDS) and when the session ends.
 //
 // VANTOREL_LAUNCHER=journal: the Finder records what it would start (applications, documents
 // with their default application) without starting anything.
@@ -50,7 +52,7 @@ int Usage() {
                "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
-               "       vantorel-desktop --headless\n");
+               "       vantorel-desktop --headless [--on-demand]\n");
   return 2;
 }
 
@@ -91,6 +93,13 @@ bool ChooseLauncher(desktop::finder::Callbacks* callbacks) {
   }
   callbacks->launcher = [](const desktop::finder::LaunchRequest&) { return true; };
   return true;
+}
+
+// How long a Finder started on demand waits for a request before it ends.
+double IdleSeconds() {
+  const char* chosen = getenv("VANTOREL_FINDER_IDLE_SECONDS");
+  if (chosen && *chosen) return std::strtod(chosen, nullptr);
+  return 30;
 }
 
 bool HasDisplay() {
@@ -173,6 +182,7 @@ int main(int argc, char** argv) {
   bool headless = false;
   bool print = false;
   bool popup = false;
+  bool onDemand = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--headless") {
@@ -181,6 +191,8 @@ int main(int argc, char** argv) {
       install = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
       script = argv[++i];
+    } else if (arg == "--on-demand") {
+      onDemand = true;
     } else if (arg == "--print") {
       print = true;
     } else if (arg == "--popup") {
@@ -198,7 +210,10 @@ int main(int argc, char** argv) {
   desktop::finder::Callbacks callbacks;
   if (!ChooseLauncher(&callbacks)) return 2;
   desktop::finder::SetCallbacks(callbacks);
-  if (headless) return desktop::finder::RunHeadless(-1) == noErr ? 0 : 1;
+  if (onDemand && !headless) return Usage();
+  if (headless) {
+    return desktop::finder::RunHeadless(-1, onDemand ? IdleSeconds() : -1) == noErr ? 0 : 1;
+  }
   if (clicked.empty()) clicked.emplace_back(getenv("HOME") ? getenv("HOME") : "/");
   bool onScreen = script.empty() && !print && HasDisplay() && gtk_init_check(&argc, &argv);
   if (popup && !onScreen) {

@@ -105,3 +105,9 @@ void CopyWithFinder(const AEDescList* items, const FSSpec* destination) {
     PutItem(event, keyAEInsertHere, destination);
   });
 }
+
+void PutAwayWithFinder(const AEDescList* places) {
+  SendToFinderSignature(kAEFinderSuite, kAEPutAway, kFinderTimeout, [&](AppleEvent& event) {
+    AEPutParamDesc(&event, keyDirectObject, places);
+  });
+}

@@ -25,3 +25,6 @@ void OpenItemUsing(const FSSpec* application, const FSSpec* item,
 void DeleteWithFinder(const AEDescList* items);
 // The Finder copies the items of a typeAEList of typeFSS into the destination folder.
 void CopyWithFinder(const AEDescList* items, const FSSpec* destination);
+// The Finder puts back, from the Trash, the items last trashed from the places of a typeAEList
+// of typeFSS (specs of items that no longer exist).
+void PutAwayWithFinder(const AEDescList* places);

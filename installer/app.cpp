@@ -19,6 +19,7 @@ ControlRef gTextField = nullptr;
 ControlRef gIcon = nullptr;
 EventLoopTimerRef gTimer = nullptr;
 UInt32 gTick = 0;
+Boolean gResultShown = false;
 
 OSErr ImportResourcesIcon(SInt16 resID, OSType iconType, IconRef* icon) {
   Handle family = GetResource('icns', resID);
@@ -55,6 +56,7 @@ void EnableMenuBar(Boolean enable) {
 }
 
 void PresentWindow(WindowRef window) {
+  if (window != gAboutWindow) gResultShown = true;
   SelectWindow(window);
   EnableMenuBar(false);
   ShowWindow(window);
@@ -78,13 +80,14 @@ OSStatus MainEventHandler(EventHandlerCallRef handler, EventRef event, void* use
       break;
     case kCommandCloseAbout:
       HideWindow(gAboutWindow);
-      EnableMenuBar(true);
+      if (!gResultShown) EnableMenuBar(true);
       break;
+    // One run: once a result is shown, the main window's buttons start nothing more.
     case kCommandInstall:
-      InstallEngine(true);
+      if (!gResultShown) InstallEngine(true);
       break;
     case kCommandUninstall:
-      InstallEngine(false);
+      if (!gResultShown) InstallEngine(false);
       break;
     case kCommandSelectComponent:
       SetControlValue(gCheck, 1);

@@ -20,7 +20,7 @@ constexpr tb::PStr kNoName("");
 
 constexpr UInt32 kWaitTicks = 100;
 
-// The directory ID of the folder named by `spec`.
+// The directory ID of the folder named by `spec`; dirNFErr when a file stands there.
 OSErr FolderID(const FSSpec* spec, SInt32* dirID) {
   CInfoPBRec pb = {};
   Str255 name;
@@ -30,12 +30,17 @@ OSErr FolderID(const FSSpec* spec, SInt32* dirID) {
   pb.dirInfo.ioDrDirID = spec->parID;
   pb.dirInfo.ioFDirIndex = 0;
   OSErr err = PBGetCatInfoSync(&pb);
-  if (err == noErr) *dirID = pb.dirInfo.ioDrDirID;
-  return err;
+  if (err != noErr) return err;
+  if (!(pb.dirInfo.ioFlAttrib & kioFlAttribDirMask)) return dirNFErr;
+  *dirID = pb.dirInfo.ioDrDirID;
+  return noErr;
 }
 
-// The target folder, created when it is missing.
-OSErr FindTargetFolder(FSSpec* target, SInt32* targetDirID) {
+// The target folder, created when it is missing. On failure, `failure` says which step failed
+// and `folder` the folder it failed on.
+OSErr FindTargetFolder(FSSpec* target, SInt32* targetDirID, InstallFailure* failure,
+                       FSSpec* folder) {
+  *failure = kFailureLibrary;
   SInt16 vRefNum = 0;
   SInt32 usersDirID = 0;
   OSErr err = FindFolder(kOnSystemDisk, kUsersFolderType, kDontCreateFolder, &vRefNum, &usersDirID);
@@ -45,14 +50,31 @@ OSErr FindTargetFolder(FSSpec* target, SInt32* targetDirID) {
   if (err != noErr) return err;
   FSSpec library;
   err = FSMakeFSSpec(users.vRefNum, users.parID, kLibraryName, &library);
+  *folder = library;
   if (err != noErr) return err;
   SInt32 libraryDirID = 0;
   err = FolderID(&library, &libraryDirID);
   if (err != noErr) return err;
   err = FSMakeFSSpec(library.vRefNum, libraryDirID, kTargetName, target);
-  if (err == noErr) return FolderID(target, targetDirID);
+  if (err == noErr) {
+    *failure = kFailureTargetNotFolder;
+    *folder = *target;
+    return FolderID(target, targetDirID);
+  }
+  *failure = kFailureTargetNotCreated;
   if (err != fnfErr) return err;
   return FSpDirCreate(target, smSystemScript, targetDirID);
+}
+
+// Sends a request about one item and waits, as for the others.
+void RequestFor(void (*send)(const AEDescList*), const FSSpec* item) {
+  AEDescList items = {typeNull, nullptr};
+  if (AECreateList(nullptr, 0, false, &items) != noErr) return;
+  if (AEPutPtr(&items, 0, typeFSS, item, sizeof *item) == noErr) {
+    send(&items);
+    WaitTicks();
+  }
+  AEDisposeDesc(&items);
 }
 
 }  // namespace
@@ -105,11 +127,60 @@ OSErr InstallSubEngine(AEDescList* copyList, AEDescList* deleteList, const FSSpe
   return err;
 }
 
+// Carries out the requests the lists hold and presents the outcome seen on the disk.
+void RunRequests(Boolean install, AEDescList* copyList, AEDescList* deleteList,
+                 const FSSpec* target, SInt32 targetDirID) {
+  long deleteCount = 0;
+  AECountItems(deleteList, &deleteCount);
+  // Requests to a Finder that is not running would go nowhere: start it first.
+  ProcessSerialNumber finder;
+  if ((install || deleteCount > 0) && !FindFinderProcess(&finder) &&
+      LaunchFinderService() != noErr) {
+    ShowFailure(install, kFailureFinder, nullptr);
+    return;
+  }
+  FSSpec installed;
+  FSMakeFSSpec(target->vRefNum, targetDirID, kComponentName, &installed);
+  if (deleteCount > 0) {
+    DeleteWithFinder(deleteList);
+    WaitTicks();
+    if (ItemExists(&installed)) {
+      ShowFailure(install, kFailureOldCopyStays, target);
+      return;
+    }
+  }
+  if (!install) {
+    PresentWindow(gUninstallWin);
+    return;
+  }
+  CopyWithFinder(copyList, target);
+  WaitTicks();
+  FSSpec source;
+  if (SearchInstallSourceItem(kComponentName, &source) == noErr &&
+      CopyIsWhole(&source, &installed)) {
+    PresentWindow(gFinishWindow);
+    return;
+  }
+  // A copy that is there but not whole is no use to anyone: it goes, and the old one comes back.
+  if (ItemExists(&installed)) RequestFor(DeleteWithFinder, &installed);
+  if (deleteCount > 0 && !ItemExists(&installed)) {
+    // The old copy went to the Trash for the new one: the person keeps a working plug-in.
+    RequestFor(PutAwayWithFinder, &installed);
+    if (ItemExists(&installed)) {
+      ShowFailure(install, kFailureCopyOldCopyBack, target);
+      return;
+    }
+  }
+  ShowFailure(install, kFailureCopy, target);
+}
+
 void InstallEngine(Boolean install) {
   FSSpec target;
   SInt32 targetDirID = 0;
-  if (FindTargetFolder(&target, &targetDirID) != noErr) {
-    ShowAlertWindow(install);
+  InstallFailure failure;
+  FSSpec folder;
+  if (FindTargetFolder(&target, &targetDirID, &failure, &folder) != noErr) {
+    ShowFailure(install, failure, &folder);
     return;
   }
   AEDescList copyList = {typeNull, nullptr};
@@ -122,24 +193,9 @@ void InstallEngine(Boolean install) {
   }
   if (err == noErr) err = AECreateDesc(typeFSS, &target, sizeof target, &targetDesc);
   if (err != noErr) {
-    ShowAlertWindow(install);
+    ShowFailure(install, kFailureComponent, nullptr);
   } else {
-    long deleteCount = 0;
-    AECountItems(&deleteList, &deleteCount);
-    // Requests to a Finder that is not running would go nowhere: start it first.
-    ProcessSerialNumber finder;
-    if ((install || deleteCount > 0) && !FindFinderProcess(&finder)) LaunchFinderService();
-    if (deleteCount > 0) {
-      DeleteWithFinder(&deleteList);
-      WaitTicks();
-    }
-    if (install) {
-      CopyWithFinder(&copyList, &target);
-      WaitTicks();
-      PresentWindow(gFinishWindow);
-    } else {
-      PresentWindow(gUninstallWin);
-    }
+    RunRequests(install, &copyList, &deleteList, &target, targetDirID);
   }
   AEDisposeDesc(&targetDesc);
   AEDisposeDesc(&deleteList);

@@ -6,7 +6,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libplist-dev libpugixml-dev libglib2.0-dev shared-mime-info libncurses-dev strace
-  icnsutils tmux libpng-dev
+  icnsutils tmux libpng-dev binutils
   libgtk-3-dev xvfb xdotool x11-xkb-utils
 )
 

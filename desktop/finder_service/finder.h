@@ -63,8 +63,8 @@ struct Callbacks {
 // Missing callbacks do nothing but the journal entry; a missing launcher is the real one.
 void SetCallbacks(Callbacks callbacks);
 
-// Installs the handlers for 'aevt' 'odoc', 'misc' 'mvis', 'fndr' 'fupd', 'core' 'delo' and
-// 'core' 'clon' (which also opens the process's Apple event socket).
+// Installs the handlers for 'aevt' 'odoc', 'misc' 'mvis', 'fndr' 'fupd', 'core' 'delo',
+// 'core' 'clon' and 'fndr' 'ptwy' (which also opens the process's Apple event socket).
 OSErr InstallHandlers();
 void RemoveHandlers();
 
@@ -73,7 +73,8 @@ void RemoveHandlers();
 //                                  of an internet-location file) opened with its default
 //                                  application
 //   "launch <app>" / "launch <app> <doc>"
-//   "reveal <path>", "update <path>", "trash <path>", "copy <path> -> <folder>"
+//   "reveal <path>", "update <path>", "trash <path>", "copy <path> -> <folder>",
+//   "put back <path>"
 //   "cannot open <path>: <why>"    nothing could open the item
 // Paths are Linux paths. Each line is also appended to the file VANTOREL_FINDER_JOURNAL names,
 // when set.
@@ -81,8 +82,10 @@ std::vector<std::string> Journal();
 void ClearJournal();
 
 // Registers the process as the Finder, installs the handlers and serves Apple events for
-// `seconds`, or (negative) until an 'aevt' 'quit' event or QuitApplicationEventLoop. Returns
-// noErr, or why it could not start.
-OSErr RunHeadless(double seconds);
+// `seconds`, or (negative) until an 'aevt' 'quit' event or QuitApplicationEventLoop. With
+// `idleSeconds` (not negative) it also ends once that long has passed without a request, or
+// when the session ends (its runtime folder is gone): a Finder started on demand does not
+// outlive its use. Returns noErr, or why it could not start.
+OSErr RunHeadless(double seconds, double idleSeconds = -1);
 
 }  // namespace desktop::finder

@@ -1,5 +1,10 @@
 // The Apple event handlers of the Finder service: reveal, update, delete and copy here, open in
 // open_request.cpp.
+#include <stdint.h>
+
+#include <chrono>
+#include <iterator>
+
 #include "desktop/finder_service/service.h"
 
 namespace desktop::finder {
@@ -67,6 +72,22 @@ OSErr HandleCopy(const AppleEvent* event, AppleEvent*, SRefCon) {
   return err;
 }
 
+// The items are named by the places they were trashed from, which hold nothing now.
+OSErr HandlePutAway(const AppleEvent* event, AppleEvent*, SRefCon) {
+  std::vector<FSSpec> places;
+  OSErr err = PlacesOf(event, keyDirectObject, &places);
+  for (const FSSpec& place : places) {
+    auto path = PlacePath(place);
+    OSErr e = path ? tb::files::PutBackFromTrash(*path) : OSErr{dirNFErr};
+    if (e == noErr) {
+      Record("put back " + *path);
+    } else if (err == noErr) {
+      err = e;
+    }
+  }
+  return err;
+}
+
 struct Handler {
   AEEventClass eventClass;
   AEEventID eventID;
@@ -78,7 +99,16 @@ constexpr Handler kHandlers[] = {
     {kAEFinderSuite, kAESync, HandleUpdate},
     {kAECoreSuite, kAEDelete, HandleDelete},
     {kAECoreSuite, kAEClone, HandleCopy},
+    {kAEFinderSuite, kAEPutAway, HandlePutAway},
 };
+
+std::chrono::steady_clock::time_point gLastRequest = std::chrono::steady_clock::now();
+
+// Every request passes here, so that an idle service can tell how long it has been idle.
+OSErr Dispatch(const AppleEvent* event, AppleEvent* reply, SRefCon index) {
+  gLastRequest = std::chrono::steady_clock::now();
+  return kHandlers[reinterpret_cast<uintptr_t>(index)].proc(event, reply, nullptr);
+}
 
 }  // namespace
 
@@ -95,9 +125,10 @@ std::string ItemOutcome::CopyPath() const {
 }
 
 OSErr InstallHandlers() {
-  for (const Handler& h : kHandlers) {
-    OSErr err = AEInstallEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(h.proc),
-                                      nullptr, false);
+  for (uintptr_t i = 0; i < std::size(kHandlers); ++i) {
+    OSErr err =
+        AEInstallEventHandler(kHandlers[i].eventClass, kHandlers[i].eventID,
+                              NewAEEventHandlerUPP(Dispatch), reinterpret_cast<SRefCon>(i), false);
     if (err != noErr) return err;
   }
   return tb::ae::StartListening();
@@ -105,8 +136,12 @@ OSErr InstallHandlers() {
 
 void RemoveHandlers() {
   for (const Handler& h : kHandlers) {
-    AERemoveEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(h.proc), false);
+    AERemoveEventHandler(h.eventClass, h.eventID, NewAEEventHandlerUPP(Dispatch), false);
   }
+}
+
+std::chrono::steady_clock::time_point LastRequest() {
+  return gLastRequest;
 }
 
 }  // namespace desktop::finder

@@ -1,6 +1,7 @@
 // What the Finder service's pieces share: the callbacks, the journal, the items of a request.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,16 @@ OSErr ItemsOf(const AppleEvent* event, AEKeyword key, std::vector<Item>* items);
 // The Linux path of an existing item; fnfErr for an item that is not there, the File Manager's
 // bdNamErr or paramErr for a record it cannot read.
 OSErr PathOf(const FSSpec& spec, std::string* path);
+// The FSSpecs of a parameter (one typeFSS descriptor or a list of them), whether or not the
+// items exist.
+OSErr PlacesOf(const AppleEvent* event, AEKeyword key, std::vector<FSSpec>* places);
+// The Linux path a spec names, when its folder exists and its name fits the record.
+std::optional<std::string> PlacePath(const FSSpec& spec);
 std::string FolderOf(const std::string& path);
 std::string LeafOf(const std::string& path);
+
+// When the last request arrived (the start of the process before the first).
+std::chrono::steady_clock::time_point LastRequest();
 
 // Request handlers.
 OSErr HandleOpen(const AppleEvent* event, AppleEvent* reply, SRefCon);

@@ -135,6 +135,24 @@ TEST_F(Shell, AFailureLeavesTheMenusDisabled) {
   EXPECT_FALSE(IsWindowVisible(gAboutWindow));
 }
 
+// About, then Install from the main window, then About's OK: the result keeps the menus
+// disabled, and neither the buttons nor the menus start a second run.
+TEST_F(Shell, AfterAResultTheMenusStayDisabledAndNoSecondRunStarts) {
+  Command(kCommandAbout);
+  fs::remove_all(source());  // the run fails at once, without a Finder
+  Command(kCommandInstall);
+  ASSERT_TRUE(IsWindowVisible(gAlertWindow));
+  Command(kCommandCloseAbout);
+  EXPECT_FALSE(IsWindowVisible(gAboutWindow));
+  EXPECT_THAT(MenuState(), ::testing::ElementsAre(false, false, false));
+
+  HideWindow(gAlertWindow);
+  for (UInt32 command : {kCommandInstall, kCommandUninstall}) Command(command);
+  for (WindowRef window : {gFinishWindow, gUninstallWin, gAlertWindow, gUninstallWarn}) {
+    EXPECT_FALSE(IsWindowVisible(window));
+  }
+}
+
 TEST_F(Shell, QuitEndsTheApplicationEventLoop) {
   EXPECT_EQ(Command(kCommandQuit), eventNotHandledErr);
   EXPECT_TRUE(tb::events::QuitRequested());

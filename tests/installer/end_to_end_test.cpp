@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 
 #include <Processes.h>
 #include "finder/finder_requests.h"
@@ -111,8 +112,41 @@ class EndToEnd : public InstallerTest {
     EXPECT_THAT(ContextMenu().output, Not(HasSubstr("plug-in com.quobrin.vantorel")));
   }
 
+  // The archive unpacked in a fresh folder; returns the distribution folder in it.
+  fs::path Unpack() {
+    fs::path unpacked = root() / "unpacked";
+    fs::create_directories(unpacked);
+    std::string leaf = fs::path(VANTOREL_DISTRIBUTION).filename().string();
+    fs::path archive = fs::path(VANTOREL_BINARY_DIR) / (leaf + ".tar.gz");
+    EXPECT_EQ(Capture("tar -xzf " + Quote(archive) + " -C " + Quote(unpacked)).status, 0);
+    return unpacked / leaf;
+  }
+
+  // A shell command run in `folder` as on a machine with nothing of the project installed: no
+  // Finder service named, none on the PATH.
+  static Ran OnABareMachine(const std::string& command, const fs::path& folder) {
+    return Capture("cd " + Quote(folder) +
+                   " && env -u VANTOREL_FINDER_SERVICE PATH=/usr/bin:/bin sh -c " + Quote(command));
+  }
+
   pid_t headless_ = 0;
 };
+
+// The lines of a document's example that make the Installer's script and run it.
+std::string ExampleScript(const fs::path& document) {
+  auto bytes = tb::test::ReadBytes(document);
+  std::string text(bytes.begin(), bytes.end()), lines, line;
+  std::stringstream in(text);
+  while (std::getline(in, line)) {
+    auto start = line.find_first_not_of(' ');
+    if (start == std::string::npos) continue;
+    line = line.substr(start);
+    if (line.starts_with("printf 'menu Install") || line.starts_with("VANTOREL_DRIVER=script")) {
+      lines += line + "\n";
+    }
+  }
+  return lines;
+}
 
 TEST_F(EndToEnd, InstallsForTheContextualMenuManagerAndRemovesWithARunningFinder) {
   StartHeadlessFinder();
@@ -142,6 +176,87 @@ TEST_F(EndToEnd, TheArchiveUnpackedElsewhereRunsOnItsOwnToolbox) {
   EXPECT_THAT(ran.output, HasSubstr("calling init: " + distribution.string() +
                                     "/Installer.app/Contents/MacOS/../Frameworks/"
                                     "libvantorel-toolbox.so"));
+}
+
+// Unpacked where nothing else of the project is, the archive installs and removes the plug-in
+// with the Finder service it carries.
+TEST_F(EndToEnd, TheArchiveInstallsAndRemovesOnItsOwn) {
+  ProcessSerialNumber finder;
+  ASSERT_FALSE(FindFinderProcess(&finder));
+  fs::path distribution = Unpack();
+  fs::path script = root() / "script.txt";
+  fs::path installer = distribution / "Installer.app/Contents/MacOS/Installer";
+  std::string run =
+      "VANTOREL_DRIVER=script VANTOREL_SCRIPT=" + Quote(script) + " " + Quote(installer);
+  tb::test::WriteText(script, "menu Install Install\nwindows\n");
+  Ran install = OnABareMachine(run, root());
+  EXPECT_THAT(install.output, HasSubstr("\"Installation Complete\" visible")) << install.output;
+  EXPECT_TRUE(fs::is_regular_file(target() / "Vantorel.plugin/Contents/MacOS/Vantorel"));
+  ASSERT_TRUE(FindFinderProcess(&finder));
+  pid_t pid = 0;
+  GetProcessPID(&finder, &pid);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"),
+            distribution / "Installer.app/Contents/Helpers/vantorel-desktop");
+
+  tb::test::WriteText(script, "menu Install Remove\nwindows\n");
+  Ran remove = OnABareMachine(run, root());
+  EXPECT_THAT(remove.output, HasSubstr("\"Removal Complete\" visible")) << remove.output;
+  EXPECT_FALSE(fs::exists(target() / "Vantorel.plugin"));
+}
+
+TEST_F(EndToEnd, AFinderServiceThatCannotStartShowsTheFailure) {
+  fs::path distribution = Unpack();
+  fs::remove(distribution / "Installer.app/Contents/Helpers/vantorel-desktop");
+  fs::path script = root() / "script.txt";
+  tb::test::WriteText(script, "menu Install Install\nshow \"Installation Failed\"\n");
+  Ran install = OnABareMachine("VANTOREL_DRIVER=script VANTOREL_SCRIPT=" + Quote(script) + " " +
+                                   Quote(distribution / "Installer.app/Contents/MacOS/Installer"),
+                               root());
+  EXPECT_THAT(install.output, HasSubstr("window 1 \"Installation Failed\": visible"));
+  EXPECT_THAT(install.output, HasSubstr("QVr1:21 statictext \"No Finder runs"));
+  EXPECT_FALSE(fs::exists(target() / "Vantorel.plugin"));
+}
+
+TEST_F(EndToEnd, NoShippedBinaryNamesABuildFolder) {
+  fs::path distribution = Unpack();
+  int binaries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(distribution)) {
+    if (!entry.is_regular_file()) continue;
+    auto bytes = tb::test::ReadBytes(entry.path());
+    if (bytes.size() < 4 || std::string(bytes.begin(), bytes.begin() + 4) !=
+                                "\x7f"
+                                "ELF")
+      continue;
+    ++binaries;
+    Ran dynamic = Capture("readelf -d " + Quote(entry.path()));
+    EXPECT_EQ(dynamic.status, 0);
+    EXPECT_THAT(dynamic.output, Not(HasSubstr(VANTOREL_BINARY_DIR))) << entry.path();
+    EXPECT_THAT(dynamic.output, Not(HasSubstr(VANTOREL_SOURCE_DIR))) << entry.path();
+  }
+  EXPECT_EQ(binaries, 5);  // the Installer, its toolbox, GTK driver and Finder; the plug-in
+}
+
+// The examples of the archive's README and of the project's README run as written.
+TEST_F(EndToEnd, TheReadmeExamplesInstall) {
+  fs::path distribution = Unpack();
+  struct Example {
+    fs::path document;
+    fs::path runIn;
+  };
+  for (const Example& example :
+       {Example{distribution / "README", distribution},
+        Example{fs::path(VANTOREL_SOURCE_DIR) / "README.md", distribution.parent_path()}}) {
+    fs::remove_all(target() / "Vantorel.plugin");
+    std::string script = ExampleScript(example.document);
+    ASSERT_THAT(script, HasSubstr("VANTOREL_SCRIPT")) << example.document;
+    fs::path file = root() / "example.sh";
+    tb::test::WriteText(file, script);
+    Ran ran = OnABareMachine("sh " + Quote(file), example.runIn);
+    EXPECT_EQ(ran.status, 0) << example.document << ran.output;
+    EXPECT_THAT(ran.output, Not(HasSubstr("error:"))) << example.document << ran.output;
+    EXPECT_TRUE(fs::is_regular_file(target() / "Vantorel.plugin/Contents/MacOS/Vantorel"))
+        << example.document;
+  }
 }
 
 TEST_F(EndToEnd, MenusAreDisabledWhileAWindowIsPresented) {

@@ -4,13 +4,19 @@
 // descriptor a call returns must be released with AEDisposeDesc.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
 #include <span>
 #include <vector>
+#endif
+
+#include <stdint.h>
 
 #include <DescriptorTypes.h>
 #include <MacErrors.h>
 #include <MacTypes.h>
+
+TB_EXTERN_C_BEGIN
 
 // The data behind a descriptor; opaque to callers. NULL for typeNull.
 typedef struct OpaqueAEDataStorage* AEDataStorage;
@@ -34,7 +40,7 @@ typedef SInt32 AESendMode;
 typedef SInt16 AESendPriority;
 
 // The scalar types shared with Carbon event parameters are in desc_types.h.
-enum : DescType {
+enum TB_ENUM_BASE(DescType) {
   typeNull = 'null',
   typeUTF8Text = 'utf8',
   typeUnicodeText = 'utxt',  // UTF-16 in the host's byte order
@@ -57,7 +63,7 @@ enum : DescType {
   typeApplicationBundleID = 'bund',
 };
 
-enum : AEKeyword {
+enum TB_ENUM_BASE(AEKeyword) {
   keyDirectObject = '----',
   keyAEName = 'pnam',
   keyAEUsing = 'usin',
@@ -77,7 +83,7 @@ enum : AEKeyword {
 };
 
 // Event classes and IDs.
-enum : FourCharCode {
+enum TB_ENUM_BASE(FourCharCode) {
   kCoreEventClass = 'aevt',
   kAEOpenApplication = 'oapp',
   kAEReopenApplication = 'rapp',
@@ -91,7 +97,8 @@ enum : FourCharCode {
   kAEMiscStandards = 'misc',
   kAEMakeObjectsVisible = 'mvis',
   kAEFinderSuite = 'fndr',
-  kAESync = 'fupd',  // the Finder's "update": re-read an item after a change
+  kAESync = 'fupd',     // the Finder's "update": re-read an item after a change
+  kAEPutAway = 'ptwy',  // the Finder's "put back": trashed items return to where they were
 };
 
 enum {
@@ -100,7 +107,7 @@ enum {
 };
 
 // Send modes, priorities and timeouts (used when sending, which lives elsewhere).
-enum : AESendMode {
+enum TB_ENUM_BASE(AESendMode) {
   kAENoReply = 0x00000001,
   kAEQueueReply = 0x00000002,
   kAEWaitReply = 0x00000003,
@@ -113,7 +120,7 @@ enum : AESendMode {
   kAEDontRecord = 0x00001000,
   kAEDontExecute = 0x00002000,
 };
-enum : AESendPriority { kAENormalPriority = 0, kAEHighPriority = 1 };
+enum TB_ENUM_BASE(AESendPriority) { kAENormalPriority = 0, kAEHighPriority = 1 };
 enum { kAEDefaultTimeout = -1, kNoTimeOut = -2 };
 
 // Plain descriptors.
@@ -158,20 +165,20 @@ OSErr AESizeOfParam(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword, Des
                     Size* dataSize);
 OSErr AEDeleteParam(AppleEvent* theAppleEvent, AEKeyword theAEKeyword);
 
-inline OSErr AEPutKeyPtr(AERecord* r, AEKeyword k, DescType t, const void* p, Size s) {
+static inline OSErr AEPutKeyPtr(AERecord* r, AEKeyword k, DescType t, const void* p, Size s) {
   return AEPutParamPtr(r, k, t, p, s);
 }
-inline OSErr AEPutKeyDesc(AERecord* r, AEKeyword k, const AEDesc* d) {
+static inline OSErr AEPutKeyDesc(AERecord* r, AEKeyword k, const AEDesc* d) {
   return AEPutParamDesc(r, k, d);
 }
-inline OSErr AEGetKeyPtr(const AERecord* r, AEKeyword k, DescType want, DescType* t, void* p,
-                         Size max, Size* actual) {
+static inline OSErr AEGetKeyPtr(const AERecord* r, AEKeyword k, DescType want, DescType* t, void* p,
+                                Size max, Size* actual) {
   return AEGetParamPtr(r, k, want, t, p, max, actual);
 }
-inline OSErr AEGetKeyDesc(const AERecord* r, AEKeyword k, DescType want, AEDesc* result) {
+static inline OSErr AEGetKeyDesc(const AERecord* r, AEKeyword k, DescType want, AEDesc* result) {
   return AEGetParamDesc(r, k, want, result);
 }
-inline OSErr AEDeleteKeyDesc(AERecord* r, AEKeyword k) {
+static inline OSErr AEDeleteKeyDesc(AERecord* r, AEKeyword k) {
   return AEDeleteParam(r, k);
 }
 
@@ -188,3 +195,5 @@ OSErr AEGetAttributePtr(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
                         Size* actualSize);
 OSErr AEGetAttributeDesc(const AppleEvent* theAppleEvent, AEKeyword theAEKeyword,
                          DescType desiredType, AEDesc* result);
+
+TB_EXTERN_C_END

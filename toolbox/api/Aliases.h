@@ -10,6 +10,8 @@
 #include <MacErrors.h>
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 #pragma pack(push, 2)
 typedef struct AliasRecord {
   OSType userType;           // big-endian in the record
@@ -86,3 +88,5 @@ OSErr GetAliasInfo(AliasHandle alias, AliasInfoType index, Str63 theString);
 OSType GetAliasUserType(AliasHandle alias);
 void SetAliasUserType(AliasHandle alias, OSType userType);
 Size GetAliasSize(AliasHandle alias);
+
+TB_EXTERN_C_END

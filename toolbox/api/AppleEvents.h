@@ -10,6 +10,8 @@
 
 #include <AEDataModel.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef void* SRefCon;
 
 typedef OSErr (*AEEventHandlerProcPtr)(const AppleEvent* theAppleEvent, AppleEvent* reply,
@@ -24,7 +26,7 @@ typedef Boolean (*AEFilterProcPtr)(void* theEvent, SInt32 returnID, SInt32 trans
                                    const AEAddressDesc* sender);
 typedef AEFilterProcPtr AEFilterUPP;
 
-enum : AEKeyword {
+enum TB_ENUM_BASE(AEKeyword) {
   // Set by the receiving side from the connection's credentials: who sent the event.
   keyOriginalAddressAttr = 'from',  // typeProcessSerialNumber
   keySenderPIDAttr = 'spid',        // typeSInt32
@@ -55,3 +57,5 @@ OSErr AEGetEventHandler(AEEventClass theAEEventClass, AEEventID theAEEventID,
 OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode sendMode,
              AESendPriority sendPriority, SInt32 timeOutInTicks, AEIdleUPP idleProc,
              AEFilterUPP filterProc);
+
+TB_EXTERN_C_END

@@ -3,6 +3,8 @@
 
 #include <CFBase.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef const void* (*CFArrayRetainCallBack)(CFAllocatorRef allocator, const void* value);
 typedef void (*CFArrayReleaseCallBack)(CFAllocatorRef allocator, const void* value);
 typedef CFStringRef (*CFArrayCopyDescriptionCallBack)(const void* value);
@@ -39,3 +41,5 @@ void CFArrayAppendValue(CFMutableArrayRef theArray, const void* value);
 void CFArrayInsertValueAtIndex(CFMutableArrayRef theArray, CFIndex idx, const void* value);
 void CFArrayRemoveValueAtIndex(CFMutableArrayRef theArray, CFIndex idx);
 void CFArrayRemoveAllValues(CFMutableArrayRef theArray);
+
+TB_EXTERN_C_END

@@ -2,10 +2,14 @@
 // around, and the conversions the toolbox's own C++ code uses to reach a CFString's text.
 #pragma once
 
+#ifdef __cplusplus
 #include <string>
 #include <string_view>
+#endif
 
 #include <MacTypes.h>
+
+TB_EXTERN_C_BEGIN
 
 typedef const void* CFTypeRef;
 typedef long CFIndex;
@@ -17,8 +21,9 @@ typedef struct CFRange {
   CFIndex location;
   CFIndex length;
 } CFRange;
-inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
-  return {location, length};
+static inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
+  CFRange range = {location, length};
+  return range;
 }
 
 typedef const struct __CFAllocator* CFAllocatorRef;
@@ -37,9 +42,9 @@ typedef enum {
   kCFCompareGreaterThan = 1
 } CFComparisonResult;
 
-constexpr CFIndex kCFNotFound = -1;
+static const CFIndex kCFNotFound = -1;
 // Only the default allocator exists; the argument is accepted and ignored everywhere.
-constexpr CFAllocatorRef kCFAllocatorDefault = nullptr;
+static const CFAllocatorRef kCFAllocatorDefault = NULL;
 
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
@@ -47,3 +52,5 @@ Boolean CFEqual(CFTypeRef cf1, CFTypeRef cf2);
 CFHashCode CFHash(CFTypeRef cf);
 CFIndex CFGetRetainCount(CFTypeRef cf);
 CFTypeID CFGetTypeID(CFTypeRef cf);
+
+TB_EXTERN_C_END

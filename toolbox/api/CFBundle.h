@@ -3,6 +3,8 @@
 
 #include <CFBase.h>
 
+TB_EXTERN_C_BEGIN
+
 CFTypeID CFBundleGetTypeID(void);
 
 // The bundle of a directory (caller releases). The same directory always gives the same object;
@@ -33,3 +35,5 @@ Boolean CFBundleIsExecutableLoaded(CFBundleRef bundle);
 void* CFBundleGetFunctionPointerForName(CFBundleRef bundle, CFStringRef functionName);
 // Keeps the code loaded while instances made by the bundle's factories are alive.
 void CFBundleUnloadExecutable(CFBundleRef bundle);
+
+TB_EXTERN_C_END

@@ -5,6 +5,8 @@
 #include <CFBase.h>
 #include <CFUUID.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef void* (*CFPlugInFactoryFunction)(CFAllocatorRef allocator, CFUUIDRef typeUUID);
 
 // The plug-in is its bundle (caller releases); NULL when the directory does not exist.
@@ -24,3 +26,5 @@ void* CFPlugInInstanceCreate(CFAllocatorRef allocator, CFUUIDRef factoryUUID, CF
 // Factories call these as instances are made and freed.
 void CFPlugInAddInstanceForFactory(CFUUIDRef factoryID);
 void CFPlugInRemoveInstanceForFactory(CFUUIDRef factoryID);
+
+TB_EXTERN_C_END

@@ -1,9 +1,15 @@
 // The COM conventions plug-in interfaces follow: interface IDs, result codes, IUnknown's ID.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
+#endif
+
+#include <stddef.h>
 
 #include <CFUUID.h>
+
+TB_EXTERN_C_BEGIN
 
 typedef CFUUIDBytes REFIID;
 typedef SInt32 HRESULT;
@@ -16,3 +22,5 @@ typedef void* LPVOID;
 #define IUnknownUUID                                                                               \
   CFUUIDGetConstantUUIDWithBytes(NULL, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, \
                                  0x00, 0x00, 0x00, 0x00, 0x00, 0x46)
+
+TB_EXTERN_C_END

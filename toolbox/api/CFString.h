@@ -1,12 +1,16 @@
 // CFString: immutable and mutable Unicode strings (UTF-16 inside).
 #pragma once
 
+#ifdef __cplusplus
 #include <string_view>
+#endif
 
 #include <CFBase.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef UInt32 CFStringEncoding;
-enum : CFStringEncoding {
+enum TB_ENUM_BASE(CFStringEncoding) {
   kCFStringEncodingMacRoman = 0,
   kCFStringEncodingISOLatin1 = 0x0201,
   kCFStringEncodingASCII = 0x0600,
@@ -17,7 +21,7 @@ enum : CFStringEncoding {
   kCFStringEncodingUTF16LE = 0x14000100,
 };
 
-enum : CFOptionFlags {
+enum TB_ENUM_BASE(CFOptionFlags) {
   kCFCompareCaseInsensitive = 1,
   kCFCompareBackwards = 4,
   kCFCompareAnchored = 8,
@@ -26,12 +30,19 @@ enum : CFOptionFlags {
   kCFCompareNumerically = 64,
 };
 
-// A constant string from a literal (UTF-8 source text); releasing it is harmless.
+// A constant string from a literal (UTF-8 source text); releasing it is harmless. The interned
+// constant behind CFSTR: one object per text, never freed.
+CFStringRef __CFStringMakeConstantString(const char* utf8);
+TB_EXTERN_C_END
+#ifdef __cplusplus
 namespace tb {
-// The interned constant behind CFSTR: one object per text, never freed.
 CFStringRef ConstantString(std::string_view utf8);
 }  // namespace tb
 #define CFSTR(cStr) tb::ConstantString("" cStr)
+#else
+#define CFSTR(cStr) __CFStringMakeConstantString("" cStr)
+#endif
+TB_EXTERN_C_BEGIN
 
 CFTypeID CFStringGetTypeID(void);
 
@@ -72,3 +83,5 @@ void CFStringAppendCString(CFMutableStringRef theString, const char* cStr,
 void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr,
                                 CFStringEncoding encoding);
 void CFStringAppendCharacters(CFMutableStringRef theString, const UniChar* chars, CFIndex numChars);
+
+TB_EXTERN_C_END

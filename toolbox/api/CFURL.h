@@ -1,9 +1,13 @@
 // CFURL for file-system locations (file URLs only).
 #pragma once
 
+#ifdef __cplusplus
 #include <filesystem>
+#endif
 
 #include <CFBase.h>
+
+TB_EXTERN_C_BEGIN
 
 typedef enum { kCFURLPOSIXPathStyle = 0, kCFURLHFSPathStyle = 1 } CFURLPathStyle;
 
@@ -23,3 +27,5 @@ CFStringRef CFURLCopyLastPathComponent(CFURLRef url);
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef alloc, CFURLRef url,
                                                CFStringRef pathComponent, Boolean isDirectory);
 Boolean CFURLHasDirectoryPath(CFURLRef anURL);
+
+TB_EXTERN_C_END

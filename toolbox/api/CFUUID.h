@@ -3,6 +3,8 @@
 
 #include <CFBase.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct CFUUIDBytes {
   UInt8 byte0, byte1, byte2, byte3, byte4, byte5, byte6, byte7;
   UInt8 byte8, byte9, byte10, byte11, byte12, byte13, byte14, byte15;
@@ -26,3 +28,5 @@ CFUUIDBytes CFUUIDGetUUIDBytes(CFUUIDRef uuid);
 CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef alloc, CFStringRef uuidStr);
 // The upper-case string form.
 CFStringRef CFUUIDCreateString(CFAllocatorRef alloc, CFUUIDRef uuid);
+
+TB_EXTERN_C_END

@@ -4,6 +4,8 @@
 
 #include <CarbonEvents.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct OpaqueEventLoopRef* EventLoopRef;
 typedef struct OpaqueEventLoopTimerRef* EventLoopTimerRef;
 typedef void (*EventLoopTimerProcPtr)(EventLoopTimerRef inTimer, void* inUserData);
@@ -24,3 +26,5 @@ OSStatus SetEventLoopTimerNextFireTime(EventLoopTimerRef timer, EventTimerInterv
 // Runs until QuitApplicationEventLoop is called (from a handler or a timer).
 void RunApplicationEventLoop();
 void QuitApplicationEventLoop();
+
+TB_EXTERN_C_END

@@ -7,6 +7,8 @@
 #include <MacErrors.h>
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct OpaqueEventRef* EventRef;
 typedef struct OpaqueEventTargetRef* EventTargetRef;
 typedef struct OpaqueEventHandlerRef* EventHandlerRef;
@@ -42,7 +44,7 @@ typedef struct HICommand {
 
 // Command IDs the toolbox itself knows. The application target's standard handler quits the
 // event loop on kHICommandQuit.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kHICommandOK = 'ok  ',
   kHICommandCancel = 'not!',
   kHICommandQuit = 'quit',
@@ -54,18 +56,18 @@ enum { kHICommandFromMenu = 1 << 0, kHICommandFromControl = 1 << 1, kHICommandFr
 
 enum { kEventAttributeNone = 0, kEventAttributeUserEvent = 1 << 0 };
 
-constexpr EventTime kEventDurationSecond = 1.0;
-constexpr EventTime kEventDurationMillisecond = kEventDurationSecond / 1000;
-constexpr EventTime kEventDurationMicrosecond = kEventDurationSecond / 1000000;
-constexpr EventTime kEventDurationNanosecond = kEventDurationSecond / 1000000000;
-constexpr EventTime kEventDurationMinute = kEventDurationSecond * 60;
-constexpr EventTime kEventDurationHour = kEventDurationMinute * 60;
-constexpr EventTime kEventDurationDay = kEventDurationHour * 24;
-constexpr EventTime kEventDurationNoWait = 0.0;
-constexpr EventTime kEventDurationForever = -1.0;
+static const EventTime kEventDurationSecond = 1.0;
+static const EventTime kEventDurationMillisecond = 1.0e-3;
+static const EventTime kEventDurationMicrosecond = 1.0e-6;
+static const EventTime kEventDurationNanosecond = 1.0e-9;
+static const EventTime kEventDurationMinute = 60.0;
+static const EventTime kEventDurationHour = 3600.0;
+static const EventTime kEventDurationDay = 86400.0;
+static const EventTime kEventDurationNoWait = 0.0;
+static const EventTime kEventDurationForever = -1.0;
 
 // Event classes.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventClassMouse = 'mous',
   kEventClassKeyboard = 'keyb',
   kEventClassTextInput = 'text',
@@ -81,18 +83,18 @@ enum : UInt32 {
 };
 
 // Event kinds, by class.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventCommandProcess = 1,
   kEventCommandUpdateStatus = 2,
 };
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventMenuBeginTracking = 1,
   kEventMenuEndTracking = 2,
   kEventMenuOpening = 4,
   kEventMenuClosed = 5,
   kEventMenuTargetItem = 14,
 };
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventWindowDrawContent = 2,
   kEventWindowActivated = 5,
   kEventWindowDeactivated = 6,
@@ -100,28 +102,28 @@ enum : UInt32 {
   kEventWindowClose = 72,
   kEventWindowClosed = 73,
 };
-enum : UInt32 { kEventControlHit = 1, kEventControlDraw = 4 };
-enum : UInt32 { kEventMouseDown = 1, kEventMouseUp = 2, kEventMouseMoved = 5 };
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) { kEventControlHit = 1, kEventControlDraw = 4 };
+enum TB_ENUM_BASE(UInt32) { kEventMouseDown = 1, kEventMouseUp = 2, kEventMouseMoved = 5 };
+enum TB_ENUM_BASE(UInt32) {
   kEventHIObjectConstruct = 1,
   kEventHIObjectInitialize = 2,
   kEventHIObjectDestruct = 3,
 };
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventToolbarGetDefaultIdentifiers = 1,
   kEventToolbarGetAllowedIdentifiers = 2,
   kEventToolbarCreateItemWithIdentifier = 3,
 };
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventRawKeyDown = 1,
   kEventRawKeyRepeat = 2,
   kEventRawKeyUp = 3,
   kEventRawKeyModifiersChanged = 4,
 };
-enum : UInt32 { kEventAppActivated = 1, kEventAppDeactivated = 2, kEventAppQuit = 3 };
+enum TB_ENUM_BASE(UInt32) { kEventAppActivated = 1, kEventAppDeactivated = 2, kEventAppQuit = 3 };
 
 // Parameter names.
-enum : EventParamName {
+enum TB_ENUM_BASE(EventParamName) {
   kEventParamDirectObject = '----',
   kEventParamMenuItemIndex = 'item',
   kEventParamMenuCommand = 'mcmd',
@@ -143,7 +145,7 @@ enum : EventParamName {
 };
 
 // Parameter types (the descriptor types shared with Apple events are in desc_types.h).
-enum : EventParamType {
+enum TB_ENUM_BASE(EventParamType) {
   typeHICommand = 'hcmd',
   typeMenuRef = 'menu',
   typeMenuItemIndex = 'midx',
@@ -158,7 +160,7 @@ enum : EventParamType {
 };
 
 // Keyboard modifiers, as GetCurrentKeyModifiers and kEventParamKeyModifiers report them.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   cmdKeyBit = 8,
   shiftKeyBit = 9,
   alphaLockBit = 10,
@@ -209,3 +211,5 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target);
 OSStatus CallNextEventHandler(EventHandlerCallRef callRef, EventRef event);
 
 UInt32 GetCurrentKeyModifiers();
+
+TB_EXTERN_C_END

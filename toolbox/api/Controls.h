@@ -12,6 +12,8 @@
 #include <MacWindows.h>
 #include <Menus.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct OpaqueControlRef* ControlRef;
 typedef ControlRef ControlHandle;
 typedef SInt16 ControlPartCode;
@@ -27,7 +29,7 @@ typedef struct ControlID {
 } ControlID;
 
 // The control kinds an interface file and the creation calls make.
-enum : ControlKind {
+enum TB_ENUM_BASE(ControlKind) {
   kControlKindPushButton = 'push',
   kControlKindCheckBox = 'cbox',
   kControlKindRadioButton = 'rdio',
@@ -41,7 +43,7 @@ enum : ControlKind {
   kControlKindSeparator = 'sepa',
 };
 
-enum : ControlPartCode {
+enum TB_ENUM_BASE(ControlPartCode) {
   kControlNoPart = 0,
   kControlEntireControl = 0,
   kControlButtonPart = 10,
@@ -52,7 +54,7 @@ enum : ControlPartCode {
 };
 
 // Data tags of SetControlData and GetControlData.
-enum : ControlDataTag {
+enum TB_ENUM_BASE(ControlDataTag) {
   kControlStaticTextTextTag = 'text',      // bytes, in the application's text encoding
   kControlStaticTextCFStringTag = 'cfst',  // a CFStringRef (set: copied; get: a new reference)
   kControlEditTextTextTag = 'text',
@@ -64,7 +66,7 @@ enum : ControlDataTag {
   kControlContentTag = 'cont',
 };
 
-enum : ControlContentType {
+enum TB_ENUM_BASE(ControlContentType) {
   kControlNoContent = 0,
   kControlContentPictHandle = 128,
   kControlContentIconRef = 132,
@@ -84,7 +86,10 @@ typedef ControlButtonContentInfo ControlImageContentInfo;
 
 // Key filters of edit fields: called for each key before the field takes it.
 typedef SInt16 ControlKeyFilterResult;
-enum : ControlKeyFilterResult { kControlKeyFilterBlockKey = 0, kControlKeyFilterPassKey = 1 };
+enum TB_ENUM_BASE(ControlKeyFilterResult) {
+  kControlKeyFilterBlockKey = 0,
+  kControlKeyFilterPassKey = 1
+};
 typedef ControlKeyFilterResult (*ControlKeyFilterProcPtr)(ControlRef theControl, SInt16* keyCode,
                                                           SInt16* charCode,
                                                           EventModifiers* modifiers);
@@ -92,7 +97,7 @@ typedef ControlKeyFilterProcPtr ControlKeyFilterUPP;
 ControlKeyFilterUPP NewControlKeyFilterUPP(ControlKeyFilterProcPtr proc);
 void DisposeControlKeyFilterUPP(ControlKeyFilterUPP upp);
 
-enum : OSStatus {
+enum TB_ENUM_BASE(OSStatus) {
   errUnknownControl = -30584,
   errDataNotSupported = -30583,
   errControlPropertyNotFound = -30596,
@@ -165,5 +170,7 @@ OSStatus CreatePictureControl(WindowRef window, const Rect* bounds,
 
 // Theme cursors the windows set as the pointer moves.
 typedef UInt32 ThemeCursor;
-enum : ThemeCursor { kThemeArrowCursor = 0, kThemeIBeamCursor = 4 };
+enum TB_ENUM_BASE(ThemeCursor) { kThemeArrowCursor = 0, kThemeIBeamCursor = 4 };
 OSStatus SetThemeCursor(ThemeCursor cursor);
+
+TB_EXTERN_C_END

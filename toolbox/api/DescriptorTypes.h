@@ -3,7 +3,9 @@
 
 #include <MacTypes.h>
 
-enum : DescType {
+TB_EXTERN_C_BEGIN
+
+enum TB_ENUM_BASE(DescType) {
   typeWildCard = '****',
   typeBoolean = 'bool',
   typeChar = 'TEXT',
@@ -20,3 +22,5 @@ enum : DescType {
   typeCFMutableArrayRef = 'cfma',
   typeCFTypeRef = 'cfty',
 };
+
+TB_EXTERN_C_END

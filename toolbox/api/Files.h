@@ -9,6 +9,8 @@
 #include <MacErrors.h>
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 #pragma pack(push, 2)
 
 typedef SInt16 FSVolumeRefNum;
@@ -288,8 +290,8 @@ enum {
   kLocalDomain = -32765,
   kUserDomain = -32763,
 };
-enum { kCreateFolder = true, kDontCreateFolder = false };
-enum : OSType {
+enum { kCreateFolder = 1, kDontCreateFolder = 0 };
+enum TB_ENUM_BASE(OSType) {
   kPreferencesFolderType = 'pref',
   kUsersFolderType = 'usrs',
   kApplicationsFolderType = 'apps',
@@ -371,3 +373,5 @@ OSErr SetEOF(SInt16 refNum, long logEOF);
 OSErr GetFPos(SInt16 refNum, long* filePos);
 OSErr SetFPos(SInt16 refNum, short posMode, long posOff);
 OSErr FSClose(SInt16 refNum);
+
+TB_EXTERN_C_END

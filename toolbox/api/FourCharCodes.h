@@ -1,6 +1,9 @@
 // Four-character codes: 'OfD%' literals are big-endian packed, as on the original platform.
 #pragma once
 
+// C++ helpers; the C surface has none.
+#ifdef __cplusplus
+
 #include <string>
 #include <string_view>
 
@@ -20,3 +23,5 @@ constexpr OSType FourCC(std::string_view text) {
 std::string FourCCText(OSType code);
 
 }  // namespace tb
+
+#endif  // __cplusplus

@@ -16,16 +16,18 @@
 #include <IconServices.h>
 #include <MacWindows.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef HIObjectRef HIToolbarItemRef;
 typedef UInt32 OptionBits;
 
-enum : OptionBits {
+enum TB_ENUM_BASE(OptionBits) {
   kHIToolbarNoAttributes = 0,
   kHIToolbarIsConfigurable = 1 << 0,
   kHIToolbarAutoSavesConfig = 1 << 1,
 };
 
-enum : OptionBits {
+enum TB_ENUM_BASE(OptionBits) {
   kHIToolbarItemNoAttributes = 0,
   kHIToolbarItemAllowDuplicates = 1 << 0,
   kHIToolbarItemCantBeRemoved = 1 << 1,
@@ -38,7 +40,7 @@ enum : OptionBits {
 #define kHIToolbarSpaceIdentifier CFSTR("com.apple.hitoolbox.toolbar.space")
 #define kHIToolbarFlexibleSpaceIdentifier CFSTR("com.apple.hitoolbox.toolbar.flexiblespace")
 
-enum : EventParamName { kEventParamToolbarItemConfigData = 'tbid' };
+enum TB_ENUM_BASE(EventParamName) { kEventParamToolbarItemConfigData = 'tbid' };
 
 OSStatus HIToolbarCreate(CFStringRef identifier, OptionBits attributes, HIToolbarRef* outToolbar);
 OSStatus HIToolbarGetAttributes(HIToolbarRef toolbar, OptionBits* outAttributes);
@@ -60,3 +62,5 @@ OSStatus HIToolbarItemGetCommandID(HIToolbarItemRef item, MenuCommand* outComman
 // HIObjects (toolbars and their items) are Core Foundation objects: CFRetain and CFRelease
 // keep them; each has an event target.
 EventTargetRef HIObjectGetEventTarget(HIObjectRef object);
+
+TB_EXTERN_C_END

@@ -12,9 +12,11 @@
 #include <MacWindows.h>
 #include <Menus.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct OpaqueIBNibRef* IBNibRef;
 
-enum : OSStatus {
+enum TB_ENUM_BASE(OSStatus) {
   kIBCarbonRuntimeCantFindNibFile = -10960,
   kIBCarbonRuntimeObjectNotOfRequestedType = -10961,
   kIBCarbonRuntimeCantFindObject = -10962,
@@ -33,3 +35,5 @@ void DisposeNibReference(IBNibRef nibRef);
 OSStatus CreateWindowFromNib(IBNibRef nibRef, CFStringRef name, WindowRef* outWindow);
 // Makes the file's menu bar of that name the application's menu bar.
 OSStatus SetMenuBarFromNib(IBNibRef nibRef, CFStringRef name);
+
+TB_EXTERN_C_END

@@ -2,19 +2,25 @@
 // 'icns' icon families, the system's generic icons, and the icons of files.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
 #include <span>
+#endif
+
+#include <stdint.h>
 
 #include <Files.h>
 #include <MacErrors.h>
 #include <MacTypes.h>
+
+TB_EXTERN_C_BEGIN
 
 typedef struct OpaqueIconRef* IconRef;
 // A handle to an 'icns' family as stored: 'icns', the family's length, then its elements, all
 // big-endian.
 typedef Handle IconFamilyHandle;
 
-enum : OSType {
+enum TB_ENUM_BASE(OSType) {
   kIconFamilyType = 'icns',
   kSystemIconsCreator = 'macs',
   // System icons (creator kSystemIconsCreator).
@@ -48,3 +54,5 @@ OSErr GetIconRefOwners(IconRef theIconRef, UInt16* owners);
 Boolean IsValidIconRef(IconRef theIconRef);
 // Drops the registry's reference; holders keep their icons.
 OSErr UnregisterIconRef(OSType creator, OSType iconType);
+
+TB_EXTERN_C_END

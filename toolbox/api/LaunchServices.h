@@ -7,11 +7,13 @@
 #include <MacErrors.h>
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef OptionBits LSRequestedInfo;
 typedef OptionBits LSItemInfoFlags;
 typedef UInt32 LSKindID;
 
-enum : LSRequestedInfo {
+enum TB_ENUM_BASE(LSRequestedInfo) {
   kLSRequestExtension = 0x00000001,
   kLSRequestTypeCreator = 0x00000002,
   // Everything but the application-type and extension flags.
@@ -23,7 +25,7 @@ enum : LSRequestedInfo {
   kLSRequestAllInfo = 0xFFFFFFFF,
 };
 
-enum : LSItemInfoFlags {
+enum TB_ENUM_BASE(LSItemInfoFlags) {
   kLSItemInfoIsPlainFile = 0x00000001,
   kLSItemInfoIsPackage = 0x00000002,
   kLSItemInfoIsApplication = 0x00000004,
@@ -58,3 +60,5 @@ OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInf
 OSStatus LSCopyKindStringForRef(const FSRef* inFSRef, CFStringRef* outKindString);
 // Sets or clears the item's extension-hidden Finder flag.
 OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean inHide);
+
+TB_EXTERN_C_END

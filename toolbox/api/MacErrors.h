@@ -3,6 +3,8 @@
 
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 enum {
   noErr = 0,
   unimpErr = -4,
@@ -92,3 +94,5 @@ enum {
   // Core Foundation plug-ins
   coreFoundationUnknownErr = -4960,
 };
+
+TB_EXTERN_C_END

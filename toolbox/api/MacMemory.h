@@ -3,6 +3,8 @@
 
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 Handle NewHandle(Size byteCount);
 Handle NewHandleClear(Size byteCount);
 void DisposeHandle(Handle h);
@@ -24,3 +26,5 @@ void BlockMove(const void* srcPtr, void* destPtr, Size byteCount);
 
 // The result of the last Memory Manager call of this thread.
 OSErr MemError();
+
+TB_EXTERN_C_END

@@ -1,8 +1,27 @@
 // Scalar types, strings and opaque references of the toolbox surface.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstddef>
 #include <cstdint>
+#endif
+
+#include <stddef.h>
+#include <stdint.h>
+
+// The toolbox's calls and types have C linkage, as the platform's do, so that plug-ins written
+// in C, or built by another compiler, link against them. C++ conveniences stay outside.
+#ifdef __cplusplus
+#define TB_EXTERN_C_BEGIN extern "C" {
+#define TB_EXTERN_C_END }
+#define TB_ENUM_BASE(type) : type
+#else
+#define TB_EXTERN_C_BEGIN
+#define TB_EXTERN_C_END
+#define TB_ENUM_BASE(type)
+#endif
+
+TB_EXTERN_C_BEGIN
 
 typedef uint8_t UInt8;
 typedef int8_t SInt8;
@@ -69,3 +88,5 @@ typedef struct ProcessSerialNumber {
 } ProcessSerialNumber;
 
 enum { smSystemScript = -1, smRoman = 0 };
+
+TB_EXTERN_C_END

@@ -14,6 +14,8 @@
 #include <MacErrors.h>
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef struct OpaqueWindowPtr* WindowRef;
 typedef WindowRef WindowPtr;
 typedef struct OpaqueHIObjectRef* HIObjectRef;
@@ -21,9 +23,9 @@ typedef HIObjectRef HIToolbarRef;
 typedef UInt32 WindowAttributes;
 typedef UInt32 WindowClass;
 
-enum : WindowClass { kDocumentWindowClass = 6, kMovableModalWindowClass = 4 };
+enum TB_ENUM_BASE(WindowClass) { kDocumentWindowClass = 6, kMovableModalWindowClass = 4 };
 
-enum : WindowAttributes {
+enum TB_ENUM_BASE(WindowAttributes) {
   kWindowNoAttributes = 0,
   kWindowCloseBoxAttribute = 1 << 0,
   kWindowHorizontalZoomAttribute = 1 << 1,
@@ -37,15 +39,15 @@ enum : WindowAttributes {
                                       kWindowResizableAttribute,
 };
 
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   kEventWindowToolbarSwitchMode = 150,
 };
 
-enum : OSStatus { errInvalidWindowRef = -5600, errWindowDoesNotHaveProxy = -5602 };
+enum TB_ENUM_BASE(OSStatus) { errInvalidWindowRef = -5600, errWindowDoesNotHaveProxy = -5602 };
 
 // Regions of a window, for GetWindowBounds.
 typedef UInt16 WindowRegionCode;
-enum : WindowRegionCode { kWindowStructureRgn = 32, kWindowContentRgn = 33 };
+enum TB_ENUM_BASE(WindowRegionCode) { kWindowStructureRgn = 32, kWindowContentRgn = 33 };
 
 void ShowWindow(WindowRef window);
 void HideWindow(WindowRef window);
@@ -78,3 +80,5 @@ OSStatus SetWindowToolbar(WindowRef window, HIToolbarRef toolbar);
 OSStatus GetWindowToolbar(WindowRef window, HIToolbarRef* outToolbar);
 OSStatus ShowHideWindowToolbar(WindowRef window, Boolean show, Boolean animate);
 Boolean IsWindowToolbarVisible(WindowRef window);
+
+TB_EXTERN_C_END

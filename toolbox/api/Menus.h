@@ -3,13 +3,19 @@
 // calls without a result.
 #pragma once
 
+#ifdef __cplusplus
 #include <cstdint>
+#endif
+
+#include <stdint.h>
 
 #include <CFBase.h>
 #include <CarbonEvents.h>
 #include <MacErrors.h>
 #include <MacTypes.h>
 #include <QuickdrawText.h>
+
+TB_EXTERN_C_BEGIN
 
 typedef struct OpaqueMenuRef* MenuRef;
 typedef SInt16 MenuID;
@@ -20,7 +26,7 @@ typedef UInt32 MenuItemAttributes;
 // Wide enough for a pointer as well as the 32-bit values older code keeps there.
 typedef uintptr_t URefCon;
 
-enum : MenuAttributes {
+enum TB_ENUM_BASE(MenuAttributes) {
   kMenuAttrExcludesMarkColumn = 1 << 0,
   kMenuAttrAutoDisable = 1 << 2,
   kMenuAttrUsePencilGlyph = 1 << 3,
@@ -30,7 +36,7 @@ enum : MenuAttributes {
   kMenuAttrDoNotUseUserCommandKeys = 1 << 7,
 };
 
-enum : MenuItemAttributes {
+enum TB_ENUM_BASE(MenuItemAttributes) {
   kMenuItemAttrDisabled = 1 << 0,
   kMenuItemAttrIconDisabled = 1 << 1,
   kMenuItemAttrSubmenuParentChoosable = 1 << 2,
@@ -49,7 +55,7 @@ enum : MenuItemAttributes {
 };
 
 // Icon types of SetMenuItemIconHandle.
-enum : UInt8 {
+enum TB_ENUM_BASE(UInt8) {
   kMenuNoIcon = 0,
   kMenuIconType = 1,
   kMenuShrinkIconType = 2,
@@ -62,7 +68,7 @@ enum : UInt8 {
   kMenuIconResourceType = 9,
 };
 
-enum : CharParameter { noMark = 0, checkMark = 0x12 };
+enum TB_ENUM_BASE(CharParameter) { noMark = 0, checkMark = 0x12 };
 
 // Menus (reference counted; DisposeMenu is a release).
 OSStatus CreateNewMenu(MenuID menuID, MenuAttributes attributes, MenuRef* outMenu);
@@ -155,3 +161,5 @@ OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propert
 
 OSErr SetMenuItemRefCon(MenuRef menu, MenuItemIndex item, URefCon refCon);
 OSErr GetMenuItemRefCon(MenuRef menu, MenuItemIndex item, URefCon* outRefCon);
+
+TB_EXTERN_C_END

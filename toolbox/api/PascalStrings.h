@@ -1,6 +1,9 @@
 // Pascal strings: literals built at compile time and views for C++ code inside the toolbox.
 #pragma once
 
+// C++ helpers; the C surface has none.
+#ifdef __cplusplus
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -45,3 +48,5 @@ inline bool PascalEqual(ConstStr255Param a, ConstStr255Param b) {
 }
 
 }  // namespace tb
+
+#endif  // __cplusplus

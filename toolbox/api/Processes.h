@@ -6,17 +6,21 @@
 // kCurrentProcess take, are {1, pid}.
 #pragma once
 
-#include <sys/types.h>
-
+#ifdef __cplusplus
 #include <filesystem>
 #include <optional>
 #include <string>
+#endif
+
+#include <sys/types.h>
 
 #include <MacErrors.h>
 #include <MacTypes.h>
 
-struct FSSpec;
-struct FSRef;
+TB_EXTERN_C_BEGIN
+
+typedef struct FSSpec FSSpec;
+typedef struct FSRef FSRef;
 
 enum {
   kNoProcess = 0,
@@ -25,7 +29,7 @@ enum {
 };
 
 // Process mode flags.
-enum : UInt32 {
+enum TB_ENUM_BASE(UInt32) {
   modeReserved = 0x01000000,
   modeControlPanel = 0x00080000,
   modeLaunchDontSwitch = 0x00040000,
@@ -72,11 +76,15 @@ OSErr SameProcess(const ProcessSerialNumber* PSN1, const ProcessSerialNumber* PS
 OSErr GetProcessInformation(const ProcessSerialNumber* PSN, ProcessInfoRec* info);
 OSStatus GetProcessPID(const ProcessSerialNumber* psn, pid_t* pid);
 OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn);
-// Starts the system's Finder (the desktop's Finder service, without a screen) when no process
+// Starts the system's Finder (the desktop's Finder service, without a screen and on demand: it
+// ends once idle for a while, and with the session) when no process
 // of type 'FNDR' and signature 'MACS' runs, and waits (5 seconds at most) until it takes Apple
 // events. The program is VANTOREL_FINDER_SERVICE when set, else vantorel-desktop beside the
-// toolbox's library (or in the build tree's desktop folder), else on PATH. noErr when a Finder
+// toolbox's library (or in the build tree's desktop folder, or in the Helpers folder of the
+// application whose Frameworks folder holds the library), else on PATH. noErr when a Finder
 // runs afterwards, procNotFound when none could be started.
 OSErr LaunchFinderService(void);
 // The process's bundle; fnfErr when it has none. Needs the File Manager.
 OSStatus GetProcessBundleLocation(const ProcessSerialNumber* psn, FSRef* location);
+
+TB_EXTERN_C_END

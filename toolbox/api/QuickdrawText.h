@@ -3,11 +3,13 @@
 
 #include <MacTypes.h>
 
+TB_EXTERN_C_BEGIN
+
 typedef unsigned char Style;
 typedef short StyleParameter;
 typedef SInt16 CharParameter;
 
-enum : Style {
+enum TB_ENUM_BASE(Style) {
   normal = 0,
   bold = 1,
   italic = 2,
@@ -17,3 +19,5 @@ enum : Style {
   condense = 0x20,
   extend = 0x40,
 };
+
+TB_EXTERN_C_END

@@ -5,6 +5,8 @@
 
 #include <Files.h>  // FSSpec and the fork permissions fsRdPerm, fsRdWrPerm …
 
+TB_EXTERN_C_BEGIN
+
 // Resource attributes (GetResAttrs).
 enum {
   resSysHeap = 0x40,
@@ -56,3 +58,5 @@ void SetResAttrs(Handle theResource, SInt16 attrs);
 void SetResInfo(Handle theResource, SInt16 theID, ConstStr255Param name);
 SInt16 GetResFileAttrs(SInt16 refNum);
 void SetResFileAttrs(SInt16 refNum, SInt16 attrs);
+
+TB_EXTERN_C_END

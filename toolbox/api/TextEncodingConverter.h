@@ -3,7 +3,11 @@
 
 #include <MacTypes.h>
 
-enum : TextEncoding { kTextEncodingMacRoman = 0 };
+TB_EXTERN_C_BEGIN
+
+enum TB_ENUM_BASE(TextEncoding) { kTextEncodingMacRoman = 0 };
 
 // The system script here is Roman, so applications use Mac Roman.
 TextEncoding GetApplicationTextEncoding(void);
+
+TB_EXTERN_C_END

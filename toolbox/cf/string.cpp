@@ -43,6 +43,14 @@ CFStringRef ConstantString(std::string_view utf8) {
   });
 }
 
+}  // namespace tb
+
+CFStringRef __CFStringMakeConstantString(const char* utf8) {
+  return tb::ConstantString(utf8 ? utf8 : "");
+}
+
+namespace tb {
+
 std::string Utf8FromCFString(CFStringRef string) {
   return Utf8FromUtf16(CFStringView(string));
 }

@@ -3,9 +3,8 @@
 
 #include <ctime>
 
+#include <Events.h>
 #include <MacTypes.h>
-
-UInt32 TickCount();
 
 namespace tb {
 // Seconds between 1904-01-01 (toolbox dates) and 1970-01-01 (Unix time).

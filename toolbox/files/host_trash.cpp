@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "toolbox/files/sidecar.h"
 #include "toolbox/files/snapshot.h"
@@ -49,7 +50,52 @@ OSErr MoveItem(const std::string& from, const std::string& to) {
   return error ? OSErr{ioErr} : OSErr{noErr};
 }
 
+// The DeletionDate of a .trashinfo record whose Path is `escapedPath`; empty when it is another's.
+std::string DeletionDateFrom(const std::filesystem::path& info, const std::string& escapedPath) {
+  std::ifstream in(info);
+  std::string line, date;
+  bool ours = false;
+  while (std::getline(in, line)) {
+    if (line == "Path=" + escapedPath) ours = true;
+    if (line.starts_with("DeletionDate=")) date = line.substr(13);
+  }
+  return ours ? (date.empty() ? std::string("0") : date) : std::string();
+}
+
 }  // namespace
+
+OSErr PutBackFromTrash(const std::string& originalPath) {
+  auto trash = TrashDirectory();
+  if (!trash) return fnfErr;
+  struct stat st;
+  if (lstat(originalPath.c_str(), &st) == 0) return dupFNErr;
+  const std::string escaped = EscapedPath(originalPath);
+  std::filesystem::path newest;
+  std::string newestDate;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(*trash + "/info", error)) {
+    if (entry.path().extension() != ".trashinfo") continue;
+    std::string date = DeletionDateFrom(entry.path(), escaped);
+    // ISO dates compare as text; a later entry of the same second wins by its longer name.
+    if (!date.empty() &&
+        (date > newestDate ||
+         (date == newestDate && entry.path().string().size() > newest.string().size()))) {
+      newest = entry.path();
+      newestDate = date;
+    }
+  }
+  if (newest.empty()) return fnfErr;
+  std::string trashed = *trash + "/files/" + newest.stem().string();
+  if (lstat(trashed.c_str(), &st) != 0) return fnfErr;
+  OSErr err = MoveItem(trashed, originalPath);
+  if (err != noErr) return err;
+  if (MoveSidecar(trashed, originalPath) != noErr) {
+    CopySidecar(trashed, originalPath);
+    RemoveSidecar(trashed);
+  }
+  std::filesystem::remove(newest, error);
+  return noErr;
+}
 
 OSErr MoveItemToTrash(const FSSpec& item) {
   FSRef ref;

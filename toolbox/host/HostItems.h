@@ -20,6 +20,11 @@ OSErr CopyItemInto(const std::string& itemPath, const std::string& folderPath);
 // record saying where it came from. fLckdErr for a locked item, fnfErr for a missing one.
 OSErr MoveItemToTrash(const FSSpec& item);
 
+// Puts the item most recently trashed from `originalPath` back there, with its metadata, as the
+// Finder's "Put Back" does. fnfErr when the trash holds nothing from there, dupFNErr when
+// something already stands at `originalPath`.
+OSErr PutBackFromTrash(const std::string& originalPath);
+
 // The path with every byte but unreserved ones and '/' percent-encoded, as URIs and trash
 // records carry it.
 std::string EscapedPath(std::string_view path);

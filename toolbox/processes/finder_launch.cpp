@@ -56,7 +56,7 @@ fs::path FinderProgram() {
       fs::path folder = library.parent_path();
       for (const fs::path& candidate :
            {folder / kProgram, folder.parent_path() / "desktop" / kProgram,
-            folder.parent_path() / "bin" / kProgram}) {
+            folder.parent_path() / "bin" / kProgram, folder.parent_path() / "Helpers" / kProgram}) {
         if (Executable(candidate)) return candidate;
       }
     }
@@ -73,7 +73,8 @@ fs::path FinderProgram() {
 }
 
 // Starts the program detached (its own session, reparented to init), so it outlives the
-// caller as the Finder outlives every application.
+// caller as the Finder outlives every application; started on demand, it ends by itself once
+// idle.
 bool StartDetached(const fs::path& program) {
   pid_t child = fork();
   if (child < 0) return false;
@@ -86,7 +87,8 @@ bool StartDetached(const fs::path& program) {
       dup2(null, 1);
       dup2(null, 2);
     }
-    execl(program.c_str(), program.c_str(), "--headless", static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--headless", "--on-demand",
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

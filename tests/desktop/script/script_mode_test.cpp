@@ -171,6 +171,26 @@ TEST_F(ScriptMode, ChoosingAFileOpensItAndRecordsItAsRecent) {
   EXPECT_THAT(run.output, HasSubstr("journal:\n  open " + path + "\n"));
 }
 
+// A plug-in written in C against the toolbox's API (the Reveal in Finder example) loads beside
+// Vantorel: both items are in the menu, and choosing the C plug-in's has the Finder reveal.
+TEST_F(ScriptMode, APluginWrittenInCWorksBesideVantorel) {
+  std::filesystem::path folder = disk() / "Library" / "Contextual Menu Items";
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy(std::string(VANTOREL_BINARY_DIR) + "/examples/RevealInFinder.plugin",
+                        folder / "RevealInFinder.plugin", std::filesystem::copy_options::recursive);
+  Played menu = Play(Click());
+  EXPECT_THAT(menu.output, HasSubstr("plug-in org.example.reveal-in-finder\n"));
+  EXPECT_THAT(menu.output, HasSubstr("plug-in com.quobrin.vantorel\n"));
+  EXPECT_GT(IndexOf(menu.output, kPluginItem, 1), 0) << menu.output;
+  int reveal = IndexOf(menu.output, "\"Reveal in Finder\"", 1);
+  ASSERT_GT(reveal, 0) << menu.output;
+
+  Played run = Play(Click() + "choose " + std::to_string(reveal) + "\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.output,
+              HasSubstr("(HandleSelection done)\nfinder: reveal " + work_.string() + "\n"));
+}
+
 // A folder item opens its listing when pointed at, and, as its parent is choosable, opens the
 // folder itself when chosen.
 TEST_F(ScriptMode, ChoosingAFolderItemOpensTheFolder) {
