@@ -25,8 +25,7 @@ struct ItemData {
 void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>& path,
               const std::shared_ptr<MenuSource>& source);
 
-std::string Markup(const tb::menus::Item& item) {
-  std::string text = Utf8(item.text);
+std::string Markup(const tb::menus::Item& item, const std::string& text) {
   gchar* escaped = g_markup_escape_text(text.c_str(), -1);
   std::string markup = escaped;
   g_free(escaped);
@@ -165,13 +164,13 @@ GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn, bool menuEna
   }
   // An accelerator label draws the Command-key equivalent as GTK menus show theirs: Ctrl+Q.
   GtkWidget* label = gtk_accel_label_new("");
-  std::string markup = Markup(item);
+  std::string text = Utf8(item.text);
+  std::string markup = Markup(item, text);
   if (item.mark != noMark) markup = "\u2713 " + markup;
   gtk_label_set_markup(GTK_LABEL(label), markup.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), kWidestItemChars);
-  std::string text = Utf8(item.text);
   if (g_utf8_strlen(text.c_str(), -1) > kWidestItemChars) {
     gtk_widget_set_tooltip_text(widget, text.c_str());  // the whole name, where it is cut
   }
