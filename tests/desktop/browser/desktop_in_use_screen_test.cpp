@@ -10,7 +10,12 @@
 #include <ScreenDriver.h>
 #include <WindowView.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -185,6 +190,58 @@ TEST_F(DesktopInUse, ALongNameIsCutInTheMiddleWithTheWholeNameAsTooltip) {
   gchar* tooltip = gtk_widget_get_tooltip_text(item);
   EXPECT_STREQ(tooltip, name.c_str());
   g_free(tooltip);
+}
+
+// A menu of 2,000 items is far taller than the screen: it opens in a window no taller than the
+// screen, X is never asked for a window past its 32,767-pixel limit, and the last item is
+// reached by scrolling.
+TEST_F(DesktopInUse, AMenuTallerThanTheScreenScrollsInAWindowNoTallerThanIt) {
+  for (int i = 1; i <= 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    tb::test::WriteText(tree_ / name, "");
+  }
+  // GDK's warnings go through GLib's structured log to the standard error: catch it there.
+  fs::path said = disk() / "stderr.txt";
+  int savedStderr = dup(STDERR_FILENO);
+  int sayings = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(sayings, STDERR_FILENO);
+  GtkWidget* submenu = PluginSubmenu("f0001.txt");
+  ASSERT_NE(submenu, nullptr);
+  GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(submenu));
+  GdkWindow* root = gdk_get_default_root_window();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_LE(gdk_window_get_height(shown), gdk_window_get_height(root));
+
+  std::vector<GtkWidget*> items = screentest::Items(submenu);
+  ASSERT_GT(items.size(), 2000u);
+  GtkWidget* last = items.back();
+  ASSERT_TRUE(screentest::RunTool({"xdotool", "key", "Right"}));
+  ASSERT_TRUE(screentest::PumpUntil(
+      [&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(submenu)) != nullptr; }));
+  ASSERT_TRUE(screentest::RunTool({"xdotool", "key", "End"}));
+  // Where the last item's middle is in the menu's window, from GDK's own window offsets (X's
+  // 16-bit coordinates cannot say where an item 50,000 pixels down is).
+  auto lastInView = [&] {
+    if (gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(submenu)) != last) return false;
+    GtkAllocation a;
+    gtk_widget_get_allocation(last, &a);
+    int y = a.y + a.height / 2;
+    for (GdkWindow* w = gtk_widget_get_window(last); w && w != shown;
+         w = gdk_window_get_parent(w)) {
+      int wx = 0, wy = 0;
+      gdk_window_get_position(w, &wx, &wy);
+      y += wy;
+    }
+    return y > 0 && y < gdk_window_get_height(shown);
+  };
+  EXPECT_TRUE(screentest::PumpUntil(lastInView)) << screentest::Screenshot("tall-menu.png");
+  dup2(savedStderr, STDERR_FILENO);
+  close(savedStderr);
+  close(sayings);
+  std::ifstream in(said);
+  std::string warnings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(warnings.find("32767"), std::string::npos) << warnings;
 }
 
 // A file made or removed by another program shows in the open window within a second.

@@ -3,6 +3,7 @@
 #include <QuickdrawText.h>
 
 #include "toolbox/drivers/gtk/GtkDriver.h"
+#include "toolbox/drivers/gtk/bounded_menu.h"
 #include "toolbox/host/DriverInput.h"
 #include "toolbox/host/MenuView.h"
 
@@ -55,7 +56,7 @@ void OnSelect(GtkMenuItem* widget, gpointer) {
     return;
   }
   if (!gtkSubmenu) {
-    gtkSubmenu = gtk_menu_new();
+    gtkSubmenu = NewBoundedMenu();
     gtk_menu_item_set_submenu(widget, gtkSubmenu);
   }
   FillMenu(gtkSubmenu, submenu, path, data->source);
@@ -222,7 +223,7 @@ void FillMenu(GtkWidget* gtkMenu, MenuRef menu, const std::vector<MenuItemIndex>
       g_signal_connect(widget, "activate", G_CALLBACK(OnActivate), nullptr);
       if (item.submenu) {
         // Empty until the pointer reaches the item; OnSelect fills it then.
-        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), gtk_menu_new());
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), NewBoundedMenu());
       }
     }
     gtk_widget_show_all(widget);
@@ -244,7 +245,7 @@ std::string Utf8(const std::u16string& text) {
 }
 
 GtkWidget* BuildMenu(MenuRef menu, std::shared_ptr<MenuSource> source) {
-  GtkWidget* gtkMenu = gtk_menu_new();
+  GtkWidget* gtkMenu = NewBoundedMenu();
   g_object_ref_sink(gtkMenu);
   FillMenu(gtkMenu, menu, {}, source);
   return gtkMenu;
@@ -256,7 +257,7 @@ void FillMenuBar(GtkWidget* bar, const std::vector<MenuRef>& menus,
   for (MenuRef menu : menus) {
     GtkWidget* title = gtk_menu_item_new_with_label("");
     AttachData(title, new ItemData{menu, 0, {}, source, false});
-    GtkWidget* gtkMenu = gtk_menu_new();
+    GtkWidget* gtkMenu = NewBoundedMenu();
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(title), gtkMenu);
     FillMenu(gtkMenu, menu, {}, source);
     gtk_widget_show_all(title);
