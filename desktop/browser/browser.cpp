@@ -86,7 +86,7 @@ void Browser::Alert(const std::string& text) {
                      std::erase(static_cast<Browser*>(p)->alerts_, d);
                    }),
                    this);
-  gtk_window_present(GTK_WINDOW(dialog));
+  tb::drivers::gtk::PresentWithKeyboard(dialog);
 }
 
 void Browser::Watch(Window& w) {
@@ -158,7 +158,7 @@ void Browser::Open(const std::string& folder, const std::string& item) {
     gtk_widget_hide(w->messageBar);
   }
   Window& w = *it->second;
-  gtk_window_present(GTK_WINDOW(w.window));
+  tb::drivers::gtk::PresentWithKeyboard(w.window);
   if (!item.empty()) Select(w, item);
 }
 
@@ -196,7 +196,7 @@ bool Browser::ShowMessage(const std::string& folder, const std::string& text, bo
   gtk_info_bar_set_message_type(GTK_INFO_BAR(w.messageBar),
                                 error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO);
   gtk_widget_show(w.messageBar);
-  gtk_window_present(GTK_WINDOW(w.window));
+  tb::drivers::gtk::PresentWithKeyboard(w.window);
   return true;
 }
 

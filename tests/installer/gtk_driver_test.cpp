@@ -48,20 +48,13 @@ class GtkInstaller : public InstallerTest {
   // An X server of its own, or why there is none.
   std::string StartServer() {
     if (!Have("Xvfb") || !Have("xdotool")) return "Xvfb or xdotool is missing";
-    int display = 70 + getpid() % 200;
-    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
-    display_ = ":" + std::to_string(display);
-    server_ = Start("Xvfb " + display_ + " -screen 0 1024x768x24 -nolisten tcp");
-    // However long a loaded machine takes: the test's own time limit bounds the wait.
-    while (!std::filesystem::exists("/tmp/.X11-unix/X" + display_.substr(1))) {
-      if (waitpid(server_, nullptr, WNOHANG) == server_) return "Xvfb ended at start";
-      usleep(10000);
-    }
+    display_ = server_.Start();
+    if (display_.empty()) return "Xvfb ended at start";
     return "";
   }
   void TearDown() override {
     Stop(installer_);
-    Stop(server_);
+    server_.Stop();
     InstallerTest::TearDown();
   }
   // The built Installer.app under the GTK driver; true once its main window is on the display,
@@ -93,7 +86,7 @@ class GtkInstaller : public InstallerTest {
   }
 
   std::string display_;
-  pid_t server_ = 0;
+  screentest::Xvfb server_;
   pid_t installer_ = 0;
   int ended_ = -1;  // the Installer's wait status once it has ended
 };

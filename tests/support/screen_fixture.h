@@ -17,6 +17,8 @@
 
 #include <DriverInput.h>
 
+#include "tests/support/xvfb.h"
+
 namespace screentest {
 
 inline bool OnPath(const std::string& tool) {
@@ -103,41 +105,18 @@ class Screen {
   std::string Start() {
     if (!OnPath("Xvfb")) return "Xvfb is not installed (scripts/setup.sh installs it)";
     if (!OnPath("xdotool")) return "xdotool is not installed (scripts/setup.sh installs it)";
-    for (int n = 90 + getpid() % 200; n < 400; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(lock) || std::filesystem::exists(socket)) continue;
-      std::string display = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) usleep(50000);
-      if (!std::filesystem::exists(socket)) {
-        Stop();
-        continue;  // another server took the number meanwhile
-      }
-      setenv("DISPLAY", display.c_str(), 1);
-      unsetenv("WAYLAND_DISPLAY");
-      setenv("GDK_BACKEND", "x11", 1);
-      if (!gtk_init_check(nullptr, nullptr)) return "GTK could not open " + display;
-      return "";
-    }
-    return "no free display number";
+    std::string display = server_.Start();
+    if (display.empty()) return "Xvfb did not start";
+    setenv("DISPLAY", display.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!gtk_init_check(nullptr, nullptr)) return "GTK could not open " + display;
+    return "";
   }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = 0;
-    }
-  }
-  ~Screen() { Stop(); }
+  void Stop() { server_.Stop(); }
 
  private:
-  pid_t pid_ = 0;
+  Xvfb server_;
 };
 
 }  // namespace screentest

@@ -325,6 +325,34 @@ TEST_F(DesktopInUse, MenuKeyShiftF10AndCtrlW) {
   EXPECT_TRUE(screentest::PumpUntil([&] { return !browser_->HasWindows(); }));
 }
 
+// A window a menu choice opens takes the keyboard at once, with no window manager to give it:
+// Ctrl+W closes that window, not the folder window behind it.
+TEST_F(DesktopInUse, AWindowAChoiceOpensTakesTheKeyboard) {
+  GtkWidget* submenu = PluginSubmenu("Alpha");
+  ASSERT_NE(submenu, nullptr);
+  int x = 0, y = 0;
+  ASSERT_TRUE(screentest::CenterOf(ItemNamed(submenu, "Vantorel Preferences\u2026"), &x, &y));
+  screentest::Click(x, y, 1);
+  GtkWidget* prefs = nullptr;
+  ASSERT_TRUE(screentest::PumpUntil([&] {
+    for (WindowRef window : tb::windows::WindowList()) {
+      GtkWidget* shown = driver_->WindowWidget(window);
+      if (shown && gtk_widget_get_mapped(shown)) prefs = shown;
+    }
+    return prefs != nullptr;
+  }));
+  EXPECT_TRUE(screentest::PumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(prefs)); }))
+      << screentest::Screenshot("prefs-focus.png");
+  ASSERT_TRUE(screentest::RunTool({"xdotool", "key", "ctrl+w"}));
+  EXPECT_TRUE(screentest::PumpUntil([&] {
+    for (WindowRef window : tb::windows::WindowList())
+      if (GtkWidget* shown = driver_->WindowWidget(window); shown && gtk_widget_get_mapped(shown))
+        return false;
+    return true;
+  }));
+  EXPECT_TRUE(browser_->HasWindows()) << "Ctrl+W closed the folder window behind";
+}
+
 // Screen readers name each item of a folder window by its name.
 TEST_F(DesktopInUse, ItemsHaveAccessibleNames) {
   browser_->Open(tree_.string());

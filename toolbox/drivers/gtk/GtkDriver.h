@@ -71,6 +71,10 @@ class Driver : public ScreenDriver {
   std::unique_ptr<Impl> impl_;
 };
 
+// Shows the window in front with the keyboard, on a bare X server too (where no window manager
+// gives a newly mapped window the focus).
+void PresentWithKeyboard(GtkWidget* window);
+
 // The toolbox's modifier bits (cmdKey, shiftKey, ...) for GDK's state, as documented above.
 UInt32 ModifiersFromGdk(guint state);
 

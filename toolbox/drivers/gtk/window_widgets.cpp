@@ -615,7 +615,7 @@ void Driver::Impl::Sync(WindowRef window) {
   gtk_widget_set_visible(widgets.toolbar, view.hasToolbar && view.toolbarVisible);
   SyncMenuBar(widgets);
   if (view.visible && !gtk_widget_get_visible(widgets.window)) {
-    gtk_window_present(GTK_WINDOW(widgets.window));  // a new window takes the keyboard
+    PresentWithKeyboard(widgets.window);  // a new window takes the keyboard
   } else {
     gtk_widget_set_visible(widgets.window, view.visible);
   }
