@@ -348,12 +348,14 @@ TEST_F(DesktopInUse, MenuKeyShiftF10AndCtrlW) {
   EXPECT_TRUE(screentest::PumpUntil([&] { return !browser_->HasWindows(); }));
 }
 
-// Screen readers name each item of a folder window by its name.
+// Screen readers name each item of a folder window by its name, and the items' view by its
+// folder.
 TEST_F(DesktopInUse, ItemsHaveAccessibleNames) {
   browser_->Open(tree_.string());
   GtkWidget* view = browser_->IconView(tree_.string());
   ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); }));
   AtkObject* accessible = gtk_widget_get_accessible(view);
+  EXPECT_STREQ(atk_object_get_name(accessible), "Tree");
   std::vector<std::string> names;
   for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
     AtkObject* child = atk_object_ref_accessible_child(accessible, i);
