@@ -258,21 +258,27 @@ TEST_F(DesktopInUse, FolderWindowsFollowTheDisk) {
       [&] { return !browser_->ItemOnScreen(tree_.string(), "zeta.txt", &x, &y); }, 1.0));
 }
 
-// Activating an item that went away since the window was filled says so.
+// Activating an item that went away since the window was filled says so, and the window shows
+// what the folder holds now.
 TEST_F(DesktopInUse, AGoneItemSaysSo) {
   browser_->Open(tree_.string());
   GtkWidget* view = browser_->IconView(tree_.string());
   ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); }));
-  GtkTreeModel* model = gtk_icon_view_get_model(GTK_ICON_VIEW(view));
-  GtkTreePath* zeta = nullptr;
-  GtkTreeIter iter;
-  for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok && !zeta;
-       ok = gtk_tree_model_iter_next(model, &iter)) {
-    gchar* name = nullptr;
-    gtk_tree_model_get(model, &iter, 1, &name, -1);
-    if (name && std::string(name) == "zeta.txt") zeta = gtk_tree_model_get_path(model, &iter);
-    g_free(name);
-  }
+  // The path of the item of that name in the window's items, or nullptr.
+  auto pathOf = [view](const std::string& wanted) {
+    GtkTreeModel* model = gtk_icon_view_get_model(GTK_ICON_VIEW(view));
+    GtkTreePath* found = nullptr;
+    GtkTreeIter iter;
+    for (bool ok = gtk_tree_model_get_iter_first(model, &iter); ok && !found;
+         ok = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* name = nullptr;
+      gtk_tree_model_get(model, &iter, 1, &name, -1);
+      if (name && wanted == name) found = gtk_tree_model_get_path(model, &iter);
+      g_free(name);
+    }
+    return found;
+  };
+  GtkTreePath* zeta = pathOf("zeta.txt");
   ASSERT_NE(zeta, nullptr);
   fs::remove(tree_ / "zeta.txt");
   gtk_icon_view_item_activated(GTK_ICON_VIEW(view), zeta);  // as a double-click does
@@ -280,6 +286,10 @@ TEST_F(DesktopInUse, AGoneItemSaysSo) {
   bool error = false;
   EXPECT_EQ(browser_->Message(tree_.string(), &error), "\u201Czeta.txt\u201D is no longer here.");
   EXPECT_TRUE(error);
+  // At once, before the folder's watch could have refilled the window.
+  GtkTreePath* gone = pathOf("zeta.txt");
+  EXPECT_EQ(gone, nullptr) << "the gone item is still shown";
+  if (gone) gtk_tree_path_free(gone);
 }
 
 // A document nothing can open: the folder's window says so, or a dialog when none is open.
@@ -317,6 +327,19 @@ TEST_F(DesktopInUse, MenuKeyShiftF10AndCtrlW) {
     SCOPED_TRACE(key);
     ASSERT_TRUE(screentest::RunTool({"xdotool", "key", key}));
     ASSERT_TRUE(screentest::PumpUntil([&] { return tracking_->menu() != nullptr; }));
+    // The menu is the selected file's: the plug-in's submenu lists no folder's items.
+    GtkWidget* root = driver_->MenuWidget(tracking_->menu());
+    ASSERT_TRUE(screentest::PumpUntil([&] { return root && gtk_widget_get_mapped(root); }));
+    GtkWidget* plugin = ItemNamed(root, "Vantorel");
+    int x = 0, y = 0;
+    ASSERT_TRUE(plugin && screentest::CenterOf(plugin, &x, &y));
+    screentest::MoveTo(x, y);
+    GtkWidget* submenu = nullptr;
+    ASSERT_TRUE(screentest::PumpUntil([&] {
+      submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(plugin));
+      return submenu && gtk_widget_get_mapped(submenu) && !screentest::Items(submenu).empty();
+    }));
+    EXPECT_THAT(screentest::Texts(submenu), ::testing::Not(::testing::Contains("Alpha")));
     screentest::RunTool({"xdotool", "key", "Escape"});
     ASSERT_TRUE(screentest::PumpUntil([&] { return tracking_->menu() == nullptr; }));
     screentest::PumpUntil([&] { return gtk_widget_has_focus(view); });
@@ -353,12 +376,14 @@ TEST_F(DesktopInUse, AWindowAChoiceOpensTakesTheKeyboard) {
   EXPECT_TRUE(browser_->HasWindows()) << "Ctrl+W closed the folder window behind";
 }
 
-// Screen readers name each item of a folder window by its name.
+// Screen readers name each item of a folder window by its name, and the items' view by its
+// folder.
 TEST_F(DesktopInUse, ItemsHaveAccessibleNames) {
   browser_->Open(tree_.string());
   GtkWidget* view = browser_->IconView(tree_.string());
   ASSERT_TRUE(screentest::PumpUntil([&] { return view && gtk_widget_get_mapped(view); }));
   AtkObject* accessible = gtk_widget_get_accessible(view);
+  EXPECT_STREQ(atk_object_get_name(accessible), "Tree");
   std::vector<std::string> names;
   for (int i = 0; i < atk_object_get_n_accessible_children(accessible); ++i) {
     AtkObject* child = atk_object_ref_accessible_child(accessible, i);

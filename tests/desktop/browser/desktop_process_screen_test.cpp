@@ -1,5 +1,5 @@
 // The built desktop as a process on a real X server: `--popup` lives as long as a window the
-// menu opened, and an idle desktop sleeps.
+// menu opened, and an idle desktop sleeps yet wakes for another program's Apple event.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include <Processes.h>
+#include "finder/finder_requests.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/screen_fixture.h"
 
@@ -67,9 +69,11 @@ class DesktopProcess : public tb::test::PluginFixture {
     }
     return false;
   }
-  // Whether a window of that title is on the screen, waiting for it as long as the desktop runs.
+  // Whether a window of that title is on the screen, waiting for it as long as the desktop runs
+  // (a minute at most).
   bool WindowShown(const std::string& title) {
-    while (Running()) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Running() && std::chrono::steady_clock::now() < end) {
       if (screentest::RunTool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}))
         return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -98,6 +102,19 @@ class DesktopProcess : public tb::test::PluginFixture {
       }
     }
     return total;
+  }
+
+  // Waits until the desktop's main thread stays asleep for half a second (a minute at most).
+  bool Asleep() {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    long last = -1;
+    while (Running() && std::chrono::steady_clock::now() < end) {
+      long now = ContextSwitches();
+      if (now == last) return true;
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
   }
 
   screentest::Screen screen_;
@@ -138,6 +155,20 @@ TEST_F(DesktopProcess, AnIdleDesktopSleeps) {
   std::this_thread::sleep_for(std::chrono::seconds(5));
   long woken = ContextSwitches() - before;
   EXPECT_LT(woken, 5) << woken << " wake-ups in 5 s";
+}
+
+// Asleep, it still wakes for a request from another program: the Finder's open of a folder
+// shows the folder's window.
+TEST_F(DesktopProcess, AnAsleepDesktopWakesForAnAppleEvent) {
+  fs::create_directories(folder_ / "Inbox");
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), folder_.string()});
+  ASSERT_TRUE(WindowShown(folder_.string()));
+  ProcessSerialNumber finder;
+  ASSERT_TRUE(FindFinderProcess(&finder)) << "the desktop serves as the Finder";
+  ASSERT_TRUE(Asleep()) << "the desktop never went to sleep";
+  FSSpec inbox = SpecOf(folder_ / "Inbox");
+  OpenWithFinder(&inbox);
+  EXPECT_TRUE(WindowShown((folder_ / "Inbox").string())) << "the request was not served";
 }
 
 }  // namespace
