@@ -136,9 +136,15 @@ TEST_F(InstallerTest, TheMenuBarIsTheNibsAndItsAboutItemShowsTheAboutBox) {
   }));
   EXPECT_THAT(screentest::Texts(menu),
               ::testing::ElementsAre("About Vantorel Installer", "", "Quit Installer"));
-  ASSERT_TRUE(
-      screentest::CenterOf(screentest::ItemNamed(menu, "About Vantorel Installer"), &x, &y));
-  screentest::Click(x, y, 1);
+  // The click waits for the item to be under the pointer: a loaded machine may still be
+  // placing the menu when it maps.
+  GtkWidget* about = screentest::ItemNamed(menu, "About Vantorel Installer");
+  ASSERT_TRUE(screentest::PumpUntil([&] {
+    if (!screentest::CenterOf(about, &x, &y)) return false;
+    screentest::MoveTo(x, y);
+    return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)) == about;
+  }));
+  screentest::RunTool({"xdotool", "click", "1"});
   EXPECT_TRUE(screentest::PumpUntil([] { return IsWindowVisible(gAboutWindow); }));
   EXPECT_TRUE(screentest::PumpUntil(
       [&] { return !gtk_widget_get_sensitive(screentest::ItemNamed(bar, "Install")); }));
