@@ -35,6 +35,7 @@
 #include <MacWindows.h>
 #include <MenuView.h>
 #include <Processes.h>
+#include <ReadSpan.h>
 #include <ScreenDriver.h>
 #include <WindowView.h>
 #include "desktop/browser/browser.h"
@@ -262,6 +263,8 @@ int main(int argc, char** argv) {
 
   std::printf("Contextual menu for %s%s:\n", tb::EscapeForLine(clicked.front().string()).c_str(),
               clicked.size() > 1 ? " and others" : "");
+  // The menu printed is one unit of work: what it shows is the disk as read once.
+  tb::ReadSpan span;
   MenuRef menu = host.OpenMenu(items);
   PointAtPluginItems(host, menu);
   std::string text = desktop::cmm::DescribeMenu(menu);
