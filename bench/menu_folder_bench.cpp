@@ -1,11 +1,8 @@
 // A folder's menu (BuildFolderMenu: what pointing at a folder item costs) against a plain loop
 // doing what a listing needs of Linux: readdir, one lstat per entry and one read of each
-// existing sidecar. Both sides run in the same iteration over the same folder.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// existing sidecar. Both sides run in the same iteration over the same folder. Called outside
+// any event, each File Manager call reads afresh (MenuEventVsRaw times the same inside the
+// menu's own event).
 #include <map>
 
 #include <CFURL.h>
@@ -50,28 +47,6 @@ const Made& FolderOf(int count) {
   return made[count] = m;
 }
 
-size_t RawListing(const bench::fs::path& folder) {
-  size_t listed = 0;
-  char buffer[512];
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* d = readdir(dir)) {
-    std::string path = folder.string() + "/" + d->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (d->d_name[0] == '.' && d->d_name[1] == '_') {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
-        close(fd);
-      }
-      continue;
-    }
-    if (d->d_name[0] != '.') ++listed;
-  }
-  closedir(dir);
-  return listed;
-}
-
 void FolderMenuVsRaw(benchmark::State& state) {
   SetUpPlugin();
   const int count = static_cast<int>(state.range(0));
@@ -85,7 +60,7 @@ void FolderMenuVsRaw(benchmark::State& state) {
     double toolbox = bench::Seconds(start);
     items = CountMenuItems(gMenuPool[2]);
     start = bench::Clock::now();
-    size_t listed = RawListing(folder.path);
+    size_t listed = bench::RawListing(folder.path);
     double raw = bench::Seconds(start);
     // Per item on each side: a menu holds at most 32,767 entries (a 16-bit index).
     sides.toolbox += toolbox;
@@ -109,7 +84,7 @@ void FolderMenuOnly(benchmark::State& state) {
 void RawListingOnly(benchmark::State& state) {
   const Made& folder = FolderOf(static_cast<int>(state.range(0)));
   size_t listed = 0;
-  for (auto _ : state) listed = RawListing(folder.path);
+  for (auto _ : state) listed = bench::RawListing(folder.path);
   state.counters["items"] = static_cast<double>(listed);
 }
 

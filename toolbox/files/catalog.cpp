@@ -89,6 +89,8 @@ void NoteFolder(const Node& node) {
     met.clear();
     gMetInEpoch = epoch;
   }
+  // A listing meets its folder once per entry: kept once.
+  if (!met.empty() && met.back().id == node.id && met.back().volume == node.volume) return;
   if (met.size() >= 8) met.erase(met.begin());
   met.push_back({node.volume, node.path, node.id});
 }
