@@ -2,7 +2,10 @@
 // load the plug-in, open the menu on the folder, point at the plug-in's item so that its
 // submenu lists the folder, print every line), against `ls -l` on the same folder and against
 // the plain listing loop, in the same iteration. Both programs run as processes with their
-// output read whole from a pipe.
+// output read whole from a pipe. Per entry of the folder on both sides (at 100,000 entries the
+// menu lists its first 32,767).
+#include <algorithm>
+
 #include "bench/bench_support.h"
 #include "bench/peers.h"
 
@@ -49,7 +52,10 @@ void DesktopPrint(benchmark::State& state, Other&& other) {
     auto start = bench::Clock::now();
     size_t lines = PrintMenu(folder);
     double desktop = bench::Seconds(start);
-    if (lines < listed) state.SkipWithError("the desktop printed fewer lines than entries");
+    // A menu holds at most 32,767 items: beyond, the desktop prints that many.
+    if (lines < std::min<size_t>(listed, 32767)) {
+      state.SkipWithError("the desktop printed fewer lines than the menu holds");
+    }
     start = bench::Clock::now();
     other(folder);
     sides.raw += bench::Seconds(start);

@@ -10,8 +10,8 @@
 #include <DriverInput.h>
 #include <Files.h>
 #include <HostStrings.h>
-#include "bench/bench_support.h"
 #include "bench/peers.h"
+#include "bench/plugin_support.h"
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 #include "plugin/menu/file_item.h"
@@ -20,25 +20,13 @@
 
 namespace {
 
-FSSpec SpecOf(const bench::fs::path& path) {
-  FSRef ref;
-  FSSpec spec{};
-  FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
-  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
-  return spec;
-}
-
 // A menu cycle opened on the run's disk, as a host opens it: the plug-in's menu handler is
 // installed and its pool made.
 void OpenCycle() {
   static bool done = [] {
-    bench::Disk();
-    CFURLRef url =
-        tb::CFURLFromPath(bench::fs::path(VANTOREL_BINARY_DIR) / "Vantorel.plugin", true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    bench::UsePluginBundle();
     void* instance = AbstractCMPluginFactory(nullptr, kContextualMenuTypeID);
-    FSSpec clicked = SpecOf(bench::Disk());
+    FSSpec clicked = bench::SpecOf(bench::Disk());
     AEDescList context, pairs;
     AECreateList(nullptr, 0, false, &context);
     AEPutPtr(&context, 0, typeFSS, &clicked, sizeof clicked);
@@ -56,7 +44,7 @@ void OpenCycle() {
 MenuRef FolderItemFor(const bench::fs::path& folder) {
   static std::map<std::string, FSSpec> specs;
   auto [it, made] = specs.try_emplace(folder.string());
-  if (made) it->second = SpecOf(folder);
+  if (made) it->second = bench::SpecOf(folder);
   MenuRef parent = gMenuPool[kPoolRoot];
   DeleteMenuItems(parent, 1, CountMenuItems(parent));
   AppendFileItem(parent, 1, &it->second, true, false);

@@ -8,7 +8,7 @@
 #include <CFURL.h>
 #include <Files.h>
 #include <HostStrings.h>
-#include "bench/bench_support.h"
+#include "bench/plugin_support.h"
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
@@ -18,11 +18,7 @@ namespace {
 
 void SetUpPlugin() {
   static bool done = [] {
-    bench::Disk();
-    CFURLRef url =
-        tb::CFURLFromPath(bench::fs::path(VANTOREL_BINARY_DIR) / "Vantorel.plugin", true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    bench::UsePluginBundle();
     for (MenuRef& m : gMenuPool) CreateNewMenu(0, 0, &m);
     ResetPreferences();
     return true;
@@ -41,9 +37,7 @@ const Made& FolderOf(int count) {
   Made m;
   m.path = bench::Disk() / ("Menu " + std::to_string(count));
   bench::MakeMixedFolder(m.path, count);
-  FSRef ref;
-  FSPathMakeRef(reinterpret_cast<const UInt8*>(m.path.c_str()), &ref, nullptr);
-  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &m.spec, nullptr);
+  m.spec = bench::SpecOf(m.path);
   return made[count] = m;
 }
 

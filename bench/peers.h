@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gio/gio.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,9 +19,10 @@
 namespace bench {
 
 // Runs a program with its standard output read whole from a pipe (standard error discarded);
-// the lines it printed, or 0 when it failed.
+// the lines it printed, or 0 when it failed. `usage`, when given, receives what it used.
 inline size_t RunToPipe(const std::vector<std::string>& argv,
-                        const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                        const std::vector<std::pair<std::string, std::string>>& env = {},
+                        rusage* usage = nullptr) {
   int out[2];
   if (pipe(out) != 0) return 0;
   pid_t child = fork();
@@ -45,7 +47,9 @@ inline size_t RunToPipe(const std::vector<std::string>& argv,
   }
   close(out[0]);
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage used{};
+  wait4(child, &status, 0, &used);
+  if (usage) *usage = used;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? lines : 0;
 }
 

@@ -273,16 +273,7 @@ TEST_F(ReadSpans, TheToolboxsOwnChangeShowsToTheCallsAfterItInTheSameDispatch) {
          ASSERT_EQ(FSpSetFInfo(&doc, &info), noErr);
        },
        [](const Seen& s) { EXPECT_EQ(s.type, 'APPL'); }},
-      {"writes to it",
-       [](ReadSpans& t, auto&) {
-         FSSpec doc = t.Doc();
-         SInt16 fork = 0;
-         ASSERT_EQ(FSpOpenDF(&doc, fsRdWrPerm, &fork), noErr);
-         ASSERT_EQ(SetFPos(fork, fsFromLEOF, 0), noErr);
-         long count = 6;
-         ASSERT_EQ(FSWrite(fork, &count, " world"), noErr);
-         ASSERT_EQ(FSClose(fork), noErr);
-       },
+      {"writes to it", [](ReadSpans& t, auto&) { AppendToDataFork(t.Doc(), " world"); },
        [](const Seen& s) { EXPECT_EQ(s.size, 11); }},
   };
   for (const Change& c : kChanges) {
