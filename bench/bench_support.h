@@ -3,7 +3,11 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -97,6 +101,31 @@ struct Sides {
     state.counters["ratio"] = raw > 0 ? toolbox / raw : 0;
   }
 };
+
+// The plain loop a listing needs of Linux: readdir, one lstat per entry and one read of each
+// sidecar. Returns the entries a listing shows (sidecars and dot files left out).
+inline size_t RawListing(const fs::path& folder) {
+  size_t listed = 0;
+  char buffer[512];
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  while (dirent* d = readdir(dir)) {
+    std::string path = folder.string() + "/" + d->d_name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) continue;
+    if (d->d_name[0] == '.' && d->d_name[1] == '_') {
+      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
+        close(fd);
+      }
+      continue;
+    }
+    if (d->d_name[0] != '.') ++listed;
+  }
+  closedir(dir);
+  return listed;
+}
 
 // 100,000 entries only with --large (building and walking it takes minutes here).
 inline bool gLarge = false;

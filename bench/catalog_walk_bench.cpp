@@ -1,11 +1,14 @@
 // An indexed PBGetCatInfoSync walk of a folder (names, Finder info, sizes) against readdir and
-// one lstat per entry, both in the same iteration over the same folder.
+// one lstat per entry, both in the same iteration over the same folder: called outside any
+// event (each call reads afresh), and inside one event's read span as an application's
+// handler walks.
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <map>
 
 #include <Files.h>
+#include <ReadSpan.h>
 #include "bench/bench_support.h"
 
 namespace {
@@ -61,13 +64,18 @@ size_t ReaddirLstat(const bench::fs::path& folder) {
   return listed;
 }
 
-void CatalogWalkVsRaw(benchmark::State& state) {
+void WalkVsRaw(benchmark::State& state, bool inSpan) {
   const Made& folder = FolderOf(static_cast<int>(state.range(0)));
   bench::Sides sides;
   size_t items = 0;
   for (auto _ : state) {
     auto start = bench::Clock::now();
-    items = Walk(folder.dirId);
+    if (inSpan) {
+      tb::ReadSpan span;
+      items = Walk(folder.dirId);
+    } else {
+      items = Walk(folder.dirId);
+    }
     double toolbox = bench::Seconds(start);
     start = bench::Clock::now();
     size_t listed = ReaddirLstat(folder.path);
@@ -79,12 +87,23 @@ void CatalogWalkVsRaw(benchmark::State& state) {
   sides.Report(state, static_cast<double>(items));
 }
 
+void CatalogWalkVsRaw(benchmark::State& state) {
+  WalkVsRaw(state, false);
+}
+
+void CatalogWalkInSpanVsRaw(benchmark::State& state) {
+  WalkVsRaw(state, true);
+}
+
 void RegisterAll() {
   for (int64_t n : bench::Sizes()) {
-    benchmark::RegisterBenchmark("CatalogWalkVsRaw", CatalogWalkVsRaw)
-        ->Arg(n)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    for (auto run : {CatalogWalkVsRaw, CatalogWalkInSpanVsRaw}) {
+      benchmark::RegisterBenchmark(
+          run == CatalogWalkVsRaw ? "CatalogWalkVsRaw" : "CatalogWalkInSpanVsRaw", run)
+          ->Arg(n)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
   }
 }
 

@@ -2,12 +2,7 @@
 // 100,000 entries (the plug-in's submenu lists them all), per listed item: the built
 // vantorel-desktop runs as a child with --print, and its peak resident size is compared with
 // the same run on an empty folder.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "bench/bench_support.h"
+#include "bench/peers.h"
 
 namespace {
 
@@ -24,33 +19,14 @@ Run PrintMenu(const bench::fs::path& folder) {
   bench::fs::permissions(runtime, bench::fs::perms::owner_all);
   std::string desktop = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
   std::string bundle = std::string(VANTOREL_BINARY_DIR) + "/Vantorel.plugin";
-  int out[2];
-  if (pipe(out) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDERR_FILENO);
-    close(out[0]);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("VANTOREL_RUNTIME_DIR", runtime.c_str(), 1);
-    setenv("VANTOREL_LAUNCHER", "journal", 1);
-    execl(desktop.c_str(), desktop.c_str(), "--install-plugin", bundle.c_str(), "--print",
-          folder.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  Run run;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) run.lines += buffer[i] == '\n';
-  }
-  close(out[0]);
-  int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  Run run;
+  run.lines = bench::RunToPipe({desktop, "--install-plugin", bundle, "--print", folder.string()},
+                               {{"DISPLAY", ""},
+                                {"WAYLAND_DISPLAY", ""},
+                                {"VANTOREL_RUNTIME_DIR", runtime.string()},
+                                {"VANTOREL_LAUNCHER", "journal"}},
+                               &usage);
   run.peakBytes = static_cast<double>(usage.ru_maxrss) * 1024;  // reported in KiB
   return run;
 }

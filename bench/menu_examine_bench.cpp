@@ -6,7 +6,7 @@
 #include <CFURL.h>
 #include <Files.h>
 #include <HostStrings.h>
-#include "bench/bench_support.h"
+#include "bench/plugin_support.h"
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/entry/plugin_instance.h"
 
@@ -14,22 +14,10 @@ namespace {
 
 void* Instance() {
   static void* instance = [] {
-    bench::Disk();
-    CFURLRef url =
-        tb::CFURLFromPath(bench::fs::path(VANTOREL_BINARY_DIR) / "Vantorel.plugin", true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    bench::UsePluginBundle();
     return AbstractCMPluginFactory(nullptr, kContextualMenuTypeID);
   }();
   return instance;
-}
-
-FSSpec SpecOf(const bench::fs::path& path) {
-  FSRef ref;
-  FSSpec spec{};
-  FSPathMakeRef(reinterpret_cast<const UInt8*>(path.c_str()), &ref, nullptr);
-  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &spec, nullptr);
-  return spec;
 }
 
 // One opening of the menu on the folder, and the cleanup after it closes.
@@ -48,8 +36,9 @@ double Examine(const FSSpec& folder) {
 }
 
 void ExamineFullVsEmpty(benchmark::State& state) {
-  const FSSpec full = SpecOf(bench::MixedFolder("Examined", static_cast<int>(state.range(0))));
-  const FSSpec empty = SpecOf(bench::MixedFolder("Examined", 0));
+  const FSSpec full =
+      bench::SpecOf(bench::MixedFolder("Examined", static_cast<int>(state.range(0))));
+  const FSSpec empty = bench::SpecOf(bench::MixedFolder("Examined", 0));
   bench::Sides sides;
   for (auto _ : state) {
     double toolbox = Examine(full);

@@ -1,17 +1,14 @@
 // A folder's menu (BuildFolderMenu: what pointing at a folder item costs) against a plain loop
 // doing what a listing needs of Linux: readdir, one lstat per entry and one read of each
-// existing sidecar. Both sides run in the same iteration over the same folder.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// existing sidecar. Both sides run in the same iteration over the same folder. Called outside
+// any event, each File Manager call reads afresh (MenuEventVsRaw times the same inside the
+// menu's own event).
 #include <map>
 
 #include <CFURL.h>
 #include <Files.h>
 #include <HostStrings.h>
-#include "bench/bench_support.h"
+#include "bench/plugin_support.h"
 #include "plugin/entry/menu_cycle.h"
 #include "plugin/menu/folder_menu.h"
 #include "plugin/menu/menu_pool.h"
@@ -21,11 +18,7 @@ namespace {
 
 void SetUpPlugin() {
   static bool done = [] {
-    bench::Disk();
-    CFURLRef url =
-        tb::CFURLFromPath(bench::fs::path(VANTOREL_BINARY_DIR) / "Vantorel.plugin", true);
-    gPluginBundle = CFBundleCreate(nullptr, url);
-    CFRelease(url);
+    bench::UsePluginBundle();
     for (MenuRef& m : gMenuPool) CreateNewMenu(0, 0, &m);
     ResetPreferences();
     return true;
@@ -44,32 +37,8 @@ const Made& FolderOf(int count) {
   Made m;
   m.path = bench::Disk() / ("Menu " + std::to_string(count));
   bench::MakeMixedFolder(m.path, count);
-  FSRef ref;
-  FSPathMakeRef(reinterpret_cast<const UInt8*>(m.path.c_str()), &ref, nullptr);
-  FSGetCatalogInfo(&ref, kFSCatInfoNone, nullptr, nullptr, &m.spec, nullptr);
+  m.spec = bench::SpecOf(m.path);
   return made[count] = m;
-}
-
-size_t RawListing(const bench::fs::path& folder) {
-  size_t listed = 0;
-  char buffer[512];
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* d = readdir(dir)) {
-    std::string path = folder.string() + "/" + d->d_name;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;
-    if (d->d_name[0] == '.' && d->d_name[1] == '_') {
-      int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd >= 0) {
-        benchmark::DoNotOptimize(read(fd, buffer, sizeof buffer));
-        close(fd);
-      }
-      continue;
-    }
-    if (d->d_name[0] != '.') ++listed;
-  }
-  closedir(dir);
-  return listed;
 }
 
 void FolderMenuVsRaw(benchmark::State& state) {
@@ -85,7 +54,7 @@ void FolderMenuVsRaw(benchmark::State& state) {
     double toolbox = bench::Seconds(start);
     items = CountMenuItems(gMenuPool[2]);
     start = bench::Clock::now();
-    size_t listed = RawListing(folder.path);
+    size_t listed = bench::RawListing(folder.path);
     double raw = bench::Seconds(start);
     // Per item on each side: a menu holds at most 32,767 entries (a 16-bit index).
     sides.toolbox += toolbox;
@@ -109,7 +78,7 @@ void FolderMenuOnly(benchmark::State& state) {
 void RawListingOnly(benchmark::State& state) {
   const Made& folder = FolderOf(static_cast<int>(state.range(0)));
   size_t listed = 0;
-  for (auto _ : state) listed = RawListing(folder.path);
+  for (auto _ : state) listed = bench::RawListing(folder.path);
   state.counters["items"] = static_cast<double>(listed);
 }
 

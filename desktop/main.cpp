@@ -32,15 +32,13 @@
 #include <HostStrings.h>
 #include <HostVolumes.h>
 #include <MacErrors.h>
-#include <MacWindows.h>
-#include <MenuView.h>
+#include <Menus.h>
 #include <Processes.h>
-#include <ScreenDriver.h>
-#include <WindowView.h>
-#include "desktop/browser/browser.h"
-#include "desktop/browser/finder_view.h"
+#include <ReadSpan.h>
+#include "desktop/cmm/describe_menu.h"
 #include "desktop/cmm/plugin_host.h"
 #include "desktop/finder_service/finder.h"
+#include "desktop/screen/front_end.h"
 #include "desktop/script/item_paths.h"
 #include "desktop/script/script_session.h"
 #include "finder/finder_requests.h"
@@ -108,53 +106,6 @@ bool HasDisplay() {
   return (x11 && *x11) || (wayland && *wayland);
 }
 
-// A browser window, or a window of the toolbox's (a plug-in's preferences or information
-// window), still on the screen.
-bool AnyWindowShown(const desktop::browser::Browser& browser) {
-  if (browser.HasWindows()) return true;
-  for (WindowRef window : tb::windows::WindowList())
-    if (IsWindowVisible(window)) return true;
-  return false;
-}
-
-// The browser (or, with `popup`, the contextual menu alone) on the GTK driver; the program
-// ends with its last window.
-int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbacks callbacks,
-                const std::vector<FSSpec>& items, const std::vector<std::filesystem::path>& paths,
-                bool popup) {
-  tb::drivers::gtk::Driver driver;
-  tb::drivers::SetScreenDriver(&driver);
-  {
-    desktop::cmm::MenuTracking tracking(host);
-    desktop::browser::Browser browser(tracking, driver);
-    bool menuDone = false;
-    driver.SetMenuDone([&](const tb::drivers::gtk::MenuOutcome& outcome) {
-      tracking.Finish(outcome.menu, outcome.item, outcome.commandResult);
-      menuDone = true;
-    });
-    desktop::finder::SetCallbacks(desktop::browser::ShowRequestsIn(browser, callbacks));
-    if (popup) {
-      tracking.Open(items, 0);
-      while (!menuDone && tb::events::RunLoopOnce(0.05)) {
-      }
-      // The choice may have sent the Finder (this process, when no other runs) requests: serve
-      // them, and keep any window they opened until the user closes it.
-      for (int turn = 0; turn < 10; ++turn) tb::events::RunLoopOnce(0.05);
-    } else {
-      for (const auto& path : paths) {
-        std::string folder = std::filesystem::absolute(path).lexically_normal().string();
-        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        browser.Open(folder);
-      }
-    }
-    while (AnyWindowShown(browser) && tb::events::RunLoopOnce(kEventDurationForever)) {
-    }
-    desktop::finder::SetCallbacks({});
-  }
-  tb::drivers::SetScreenDriver(nullptr);
-  return 0;
-}
-
 int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, bool strict) {
   for (const auto& plugin : host.plugins()) {
     std::string identifier = tb::Utf8FromCFString(CFBundleGetIdentifier(plugin.plugin));
@@ -215,7 +166,9 @@ int main(int argc, char** argv) {
     return desktop::finder::RunHeadless(-1, onDemand ? IdleSeconds() : -1) == noErr ? 0 : 1;
   }
   if (clicked.empty()) clicked.emplace_back(getenv("HOME") ? getenv("HOME") : "/");
-  bool onScreen = script.empty() && !print && HasDisplay() && gtk_init_check(&argc, &argv);
+  const desktop::screen::FrontEnd* screen =
+      script.empty() && !print && HasDisplay() ? desktop::screen::LoadFrontEnd() : nullptr;
+  bool onScreen = screen && screen->open(&argc, &argv);
   if (popup && !onScreen) {
     std::fprintf(stderr, "vantorel-desktop: --popup needs a display\n");
     return 1;
@@ -258,10 +211,12 @@ int main(int argc, char** argv) {
     items.push_back(spec);
   }
 
-  if (onScreen) return RunOnScreen(host, callbacks, items, clicked, popup);
+  if (onScreen) return screen->run(host, callbacks, items, clicked, popup);
 
   std::printf("Contextual menu for %s%s:\n", tb::EscapeForLine(clicked.front().string()).c_str(),
               clicked.size() > 1 ? " and others" : "");
+  // The menu printed is one unit of work: what it shows is the disk as read once.
+  tb::ReadSpan span;
   MenuRef menu = host.OpenMenu(items);
   PointAtPluginItems(host, menu);
   std::string text = desktop::cmm::DescribeMenu(menu);

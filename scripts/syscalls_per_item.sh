@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# System calls per listed item of a folder's menu (BuildFolderMenu over 1,000 entries) and of
-# the plain Linux listing beside it: each side runs under strace -c -f with 1 and with 6
+# System calls per listed item of the menu's own event (pointing at a folder item of 1,000
+# entries), of a folder's menu built outside any event (BuildFolderMenu) and of the plain Linux
+# listing beside them: each side runs under strace -c -f with 1 and with 6
 # iterations, and the difference is divided by 5 listings of the items.
 #   scripts/syscalls_per_item.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v strace >/dev/null || { echo "strace is missing: scripts/setup.sh installs it" >&2; exit 1; }
 if [[ ! -d build/release ]]; then cmake --preset release >/dev/null; fi
-cmake --build --preset release --target menu_folder_bench >/dev/null
+cmake --build --preset release --target menu_folder_bench menu_event_bench >/dev/null
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-program=build/release/bench/menu_folder_bench
-for side in FolderMenuOnly RawListingOnly; do
+for side in MenuEventOnly FolderMenuOnly RawListingOnly; do
+  program=build/release/bench/menu_folder_bench
+  [[ $side == MenuEventOnly ]] && program=build/release/bench/menu_event_bench
   for n in 1 6; do
     VANTOREL_BENCH_ITERATIONS=$n strace -c -f -o "$out/$side.$n" \
       "$program" --benchmark_filter="^$side/" --benchmark_format=json >"$out/$side.$n.json" 2>/dev/null

@@ -7,6 +7,7 @@
 #include <HostStrings.h>
 #include <HostVolumes.h>
 #include <MacErrors.h>
+#include <ReadSpan.h>
 
 namespace desktop::cmm {
 namespace {
@@ -78,6 +79,9 @@ bool ContextualMenuHost::LoadPlugin(const std::filesystem::path& bundle) {
 
 MenuRef ContextualMenuHost::OpenMenu(const std::vector<FSSpec>& items) {
   CloseMenu();
+  // The click is one unit of work, as an event's dispatch is: the plug-ins' reads of the
+  // clicked items are one span.
+  tb::ReadSpan span;
   AECreateList(nullptr, 0, false, &context_);
   for (const FSSpec& item : items) AEPutPtr(&context_, 0, typeFSS, &item, sizeof item);
 

@@ -233,7 +233,8 @@ TEST_F(EndToEnd, NoShippedBinaryNamesABuildFolder) {
     EXPECT_THAT(dynamic.output, Not(HasSubstr(VANTOREL_BINARY_DIR))) << entry.path();
     EXPECT_THAT(dynamic.output, Not(HasSubstr(VANTOREL_SOURCE_DIR))) << entry.path();
   }
-  EXPECT_EQ(binaries, 5);  // the Installer, its toolbox, GTK driver and Finder; the plug-in
+  // The Installer, its toolbox, GTK driver, Finder and the Finder's core; the plug-in.
+  EXPECT_EQ(binaries, 6);
 }
 
 // The examples of the archive's README and of the project's README run as written.

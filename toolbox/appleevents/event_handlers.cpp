@@ -4,6 +4,7 @@
 
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/core/guard.h"
+#include "toolbox/host/ReadSpan.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ OSErr DispatchAppleEvent(const AppleEvent* event, AppleEvent* reply) {
                     nullptr);
   AEGetAttributePtr(event, keyEventIDAttr, typeType, nullptr, &eventID, sizeof eventID, nullptr);
   const Entry* found = Lookup(eventClass, eventID);
+  tb::ReadSpan span;  // an Apple event's handling is a dispatch
   // Copied: the handler may install or remove handlers.
   Entry entry = found ? *found : Entry{nullptr, nullptr};
   OSErr err =

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "toolbox/appleevents/channel.h"
 #include "toolbox/appleevents/frames.h"
@@ -10,6 +11,7 @@
 #include "toolbox/appleevents/self_queue.h"
 #include "toolbox/appleevents/send_receive.h"
 #include "toolbox/appleevents/storage.h"
+#include "toolbox/core/read_span.h"
 #include "toolbox/processes/registry.h"
 
 using namespace tb::ae;
@@ -120,6 +122,10 @@ OSErr AESend(const AppleEvent* theAppleEvent, AppleEvent* reply, AESendMode send
   pid_t pid = 0;
   OSErr err = TargetPid(theAppleEvent, &pid);
   if (err != noErr) return err;
+  // A request to another process, or an answer waited for, ends the sender's span: the receiver
+  // (this process's own handler included) may change anything meanwhile or after.
+  std::optional<tb::SpanWait> wait;
+  if (waitReply || pid != getpid()) wait.emplace();
   if (pid == getpid()) return SendToSelf(theAppleEvent, reply, waitReply);
 
   Clock::time_point deadline = DeadlineOf(timeOutInTicks);

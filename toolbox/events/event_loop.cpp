@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolbox/core/guard.h"
+#include "toolbox/core/read_span.h"
 #include "toolbox/drivers/startup_driver.h"
 #include "toolbox/events/target.h"
 
@@ -67,6 +68,7 @@ void FireDueTimers(Loop& loop) {
   for (auto* t : due) {
     if (t->removed) continue;
     t->due = t->interval > 0 ? now + t->interval : kNever;
+    tb::ReadSpan span;  // a timer's firing is a dispatch of its own
     t->proc(t, t->userData);
   }
   std::erase_if(loop.timers, [](const auto& t) { return t->removed; });
@@ -181,6 +183,9 @@ bool QuitRequested() {
 bool RunLoopOnce(EventTimeout timeoutSeconds) {
   Loop& loop = MainLoop();
   if (loop.quit) return false;
+  // A turn of the loop waits on other processes: a dispatch that runs one (a modal loop) reads
+  // afresh after it, and the events served here are dispatches of their own.
+  tb::SpanWait wait;
   bool served = false;
   if (loop.queue.empty()) {
     EventTime now = GetCurrentEventTime();

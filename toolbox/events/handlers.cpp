@@ -5,6 +5,7 @@
 #include "toolbox/core/guard.h"
 #include "toolbox/events/handler_registry.h"
 #include "toolbox/events/target.h"
+#include "toolbox/host/ReadSpan.h"
 
 using tb::events::Target;
 
@@ -140,6 +141,8 @@ OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, ItemCount numTypes
 OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
   if (!event || !target) return paramErr;
   UInt32 eventClass = GetEventClass(event), kind = GetEventKind(event);
+  // The handlers' reads of the disk are one span, whatever loop, driver or host sent the event.
+  tb::ReadSpan span;
   RetainEvent(event);
   tb::events::RetainTarget(target);
   OSStatus result = eventNotHandledErr;

@@ -10,6 +10,7 @@
 
 #include <PascalStrings.h>
 #include "toolbox/core/byte_codec.h"
+#include "toolbox/core/read_span.h"
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
 #include "toolbox/files/names.h"
@@ -67,8 +68,8 @@ Result<Node> Walk(Volume* volume, uint32_t id) {
   return OSErr{fnfErr};
 }
 
-// Folders met in the current call, by path: an item's parent asked for again in the same call
-// (an alias resolved, then its FSSpec made) costs no second stat.
+// Folders met in the running read span, by path: an item's parent asked for again in the same
+// span (an alias resolved, then its FSSpec made) costs no second stat.
 struct MetFolder {
   Volume* volume;
   std::string path;
@@ -78,22 +79,24 @@ std::vector<MetFolder>& MetFolders() {
   static auto* met = new std::vector<MetFolder>;
   return *met;
 }
-uint64_t gMetInCall = 0;
+uint64_t gMetInEpoch = 0;
 
 void NoteFolder(const Node& node) {
-  uint64_t call = CallToken();
-  if (call == 0 || !node.isFolder()) return;
+  uint64_t epoch = SpanEpoch();
+  if (epoch == 0 || !node.isFolder()) return;
   auto& met = MetFolders();
-  if (gMetInCall != call) {
+  if (gMetInEpoch != epoch) {
     met.clear();
-    gMetInCall = call;
+    gMetInEpoch = epoch;
   }
+  // A listing meets its folder once per entry: kept once.
+  if (!met.empty() && met.back().id == node.id && met.back().volume == node.volume) return;
   if (met.size() >= 8) met.erase(met.begin());
   met.push_back({node.volume, node.path, node.id});
 }
 
 std::optional<uint32_t> MetFolderId(Volume* volume, std::string_view path) {
-  if (gMetInCall == 0 || gMetInCall != CallToken()) return std::nullopt;
+  if (gMetInEpoch == 0 || gMetInEpoch != SpanEpoch()) return std::nullopt;
   for (auto& f : MetFolders()) {
     if (f.volume == volume && f.path == path) return f.id;
   }

@@ -83,8 +83,7 @@ void Fill(CInfoPBRec* pb, Volume* volume, const Facts& f) {
 // Entry `index` (1-based) of folder ioDirID, in catalog order.
 OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index,
                  bool retried = false) {
-  FolderSnapshot* snapshot = index > 1 && !retried ? ContinuedWalkSnapshot(volume, folderId)
-                                                   : CachedSnapshot(volume, folderId, index > 1);
+  FolderSnapshot* snapshot = CachedSnapshot(volume, folderId, index > 1);
   if (!snapshot) {
     auto folder = FolderById(volume, folderId);
     if (!folder) return folder.error();
@@ -99,8 +98,12 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   struct stat st;
   timespec birth;
   if (!StatItem(snapshot->dirFd.get(), entry.name.c_str(), &st, &birth)) {
-    // Gone meanwhile: once more with the folder asked again, else the walk ends here.
-    if (!retried) return GetIndexed(pb, volume, folderId, index, true);
+    // Gone meanwhile: once more with the folder asked again (the span's trust in it ends),
+    // else the walk ends here.
+    if (!retried) {
+      snapshot->verifiedIn = 0;
+      return GetIndexed(pb, volume, folderId, index, true);
+    }
     return fnfErr;
   }
   uint32_t id = NodeId(*volume, st.st_dev, st.st_ino);

@@ -1,35 +1,35 @@
 // Every File Manager call runs under the manager's lock, and nothing thrown inside (memory
-// exhaustion) crosses the surface. Calls that only read say so, so that the items they read
-// stay known to the next call for a moment (recent_nodes.h).
+// exhaustion) crosses the surface. Each call is a read span of its own, or part of the one its
+// caller's dispatch opened (read_span.h); calls that may change something say so, and read
+// afresh before and after.
 #pragma once
 
 #include <mutex>
 
 #include "toolbox/core/guard.h"
-#include "toolbox/files/recent_nodes.h"
-#include "toolbox/files/snapshot.h"
+#include "toolbox/core/read_span.h"
 #include "toolbox/files/volumes.h"
 
 namespace tb::files {
 
-// A call that only reads: items read recently by earlier calls are taken as they were.
+// A call that only reads: what the running span read before it is taken as it was.
 template <typename Call>
 OSErr ReadGuarded(Call&& call) {
   return tb::Guarded([&]() -> OSErr {
     std::lock_guard lock(FilesMutex());
-    CallScope scope;
+    ReadSpan span;
     return call();
   });
 }
 
-// A call that may change something: nothing read before it, nor during it, is taken as known
-// after it.
+// A call that may change something: it acts on nothing read before it, and nothing read before
+// it, nor during it, is taken as known after it.
 template <typename Call>
 OSErr Guarded(Call&& call) {
   return ReadGuarded([&]() -> OSErr {
-    ForgetRecentNodes();
+    BreakReadSpan();
     OSErr err = call();
-    ForgetRecentNodes();
+    BreakReadSpan();
     return err;
   });
 }

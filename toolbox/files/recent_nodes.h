@@ -2,11 +2,9 @@
 // its FSSpec and FSRef, resolve it as an alias, ask its name, icon and information) find it on
 // the disk once instead of once per call.
 //
-// An item read is taken as it was while its folder's snapshot is current (its times asked once
-// per call, so an item another program made, renamed or took away is seen at once), within the
-// kernel's clock tick it was read in (the tick file systems take their timestamps from: a
-// change of its attributes by another program within it could go unseen by the times too).
-// Every change the toolbox makes, and every call that may make one, forgets them all.
+// An item read is taken as it was for the rest of the read span it was read in (read_span.h):
+// every change the toolbox makes, every call that may make one and every wait on another
+// process breaks the span, and outside any span nothing is kept beyond the call that read it.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +36,5 @@ std::string RecentPathHint(Volume* volume, uint32_t id);
 // sidecar and toolbox name.
 void RememberNode(const Node& node, uint32_t parentId, const SidecarSummary* sidecar = nullptr,
                   std::string specName = {});
-// Everything read so far may have changed.
-void ForgetRecentNodes();
 
 }  // namespace tb::files

@@ -10,8 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toolbox/core/read_span.h"
 #include "toolbox/files/catalog_order.h"
-#include "toolbox/files/recent_nodes.h"
 #include "toolbox/files/sidecar.h"
 
 namespace tb::files {
@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kKept = 16;
 constexpr int64_t kRacyNanoseconds = 50'000'000;
-constexpr int64_t kWalkTrustNanoseconds = 4'000'000;
 
 std::vector<std::unique_ptr<FolderSnapshot>>& Cache() {
   static auto* cache = new std::vector<std::unique_ptr<FolderSnapshot>>;
@@ -30,33 +29,21 @@ int64_t Nanos(const timespec& t) {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-// The kernel's tick is fine enough for a trust of a few milliseconds, and reading it costs
-// far less than the precise clock (it is read at every call).
-int64_t MonotonicNow() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return Nanos(now);
-}
-
 bool SameTimes(const struct stat& a, const struct stat& b) {
   return a.st_ino == b.st_ino && a.st_dev == b.st_dev && Nanos(a.st_mtim) == Nanos(b.st_mtim) &&
          Nanos(a.st_ctim) == Nanos(b.st_ctim);
 }
 
-uint64_t gCall = 0;  // 0 outside any call
-uint64_t gCalls = 0;
-int gDepth = 0;
-
 bool Current(FolderSnapshot& s, bool continuing) {
-  if (gCall == 0 || s.verifiedInCall != gCall) {
+  uint64_t epoch = SpanEpoch();
+  if (epoch == 0 || s.verifiedIn != epoch) {
     struct stat now;
     timespec birth;
     if (!StatOpen(s.dirFd.get(), &now, &birth) || now.st_nlink == 0 || !SameTimes(now, s.folder)) {
       return false;
     }
     s.folder = now;
-    s.verifiedInCall = gCall;
-    s.verifiedAt = MonotonicNow();
+    s.verifiedIn = epoch;
   }
   // Taken within the doubt of a change, and the doubt has passed with the folder's times the
   // same: read again once, and the new snapshot is trusted (a racy one would never be).
@@ -141,19 +128,6 @@ FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuin
   return nullptr;
 }
 
-FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId) {
-  auto& cache = Cache();
-  for (size_t i = 0; i < cache.size(); ++i) {
-    auto& s = *cache[i];
-    if (s.volume != volume || s.folderId != folderId) continue;
-    if (s.verifiedAt == 0 || MonotonicNow() - s.verifiedAt >= kWalkTrustNanoseconds) break;
-    // Kept first, so that the snapshots of the folders it lists do not push it out.
-    if (i != 0) std::rotate(cache.begin(), cache.begin() + i, cache.begin() + i + 1);
-    return cache.front().get();
-  }
-  return CachedSnapshot(volume, folderId, true);
-}
-
 FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing) {
   for (auto& s : Cache()) {
     if (s->path == path) return Current(*s, continuing) ? s.get() : nullptr;
@@ -171,8 +145,7 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
   s->dirFd.reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!s->dirFd) return errno == ENOTDIR ? OSErr{dirNFErr} : ErrorFromErrno(errno);
   if (!StatOpen(s->dirFd.get(), &s->folder, &s->birth)) return ErrorFromErrno(errno);
-  s->verifiedInCall = gCall;
-  s->verifiedAt = MonotonicNow();
+  s->verifiedIn = SpanEpoch();
   if (OSErr err = Fill(*s); err != noErr) return err;
   auto& cache = Cache();
   std::erase_if(cache,
@@ -186,25 +159,8 @@ void ForgetSnapshots() {
   Cache().clear();
 }
 
-CallScope::CallScope() {
-  if (gDepth++ == 0) gCall = ++gCalls;
-}
-
-CallScope::~CallScope() {
-  if (--gDepth == 0) gCall = 0;
-}
-
 void NoteOwnChange() {
-  ForgetRecentNodes();
-  if (gDepth > 0) gCall = ++gCalls;  // what this call has seen so far is no longer trusted
-  for (auto& s : Cache()) {
-    s->verifiedInCall = 0;
-    s->verifiedAt = 0;
-  }
-}
-
-uint64_t CallToken() {
-  return gCall;
+  BreakReadSpan();
 }
 
 FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path) {

@@ -1,7 +1,8 @@
 // Folder snapshots: the entries of a folder in the catalog's name order, so that reading
 // entries 1, 2, 3… costs one step each. A snapshot is reused while the folder's inode, change
-// and modification times stay the same, and the toolbox's own changes (create, delete, rename,
-// move) update it in place instead of letting it be read again.
+// and modification times stay the same (asked once per read span, read_span.h), and the toolbox's
+// own changes (create, delete, rename, move) update it in place instead of letting it be read
+// again.
 #pragma once
 
 #include <sys/stat.h>
@@ -40,9 +41,8 @@ struct FolderSnapshot {
   Fd dirFd;
   struct stat folder {};  // as last seen current
   timespec birth{};
-  uint64_t verifiedInCall = 0;  // the call in which the folder was last seen unchanged
-  int64_t verifiedAt = 0;       // when (monotonic nanoseconds), 0 after the toolbox's own change
-  bool racy = false;            // taken within the file system's timestamp granularity of a change
+  uint64_t verifiedIn = 0;  // the read span's epoch in which the folder was last seen unchanged
+  bool racy = false;        // taken within the file system's timestamp granularity of a change
   // Sorted by CatalogBefore; a deque, so that taking the first entry away (a folder emptied
   // from its start) costs one step.
   std::deque<Entry> entries;
@@ -56,31 +56,18 @@ struct FolderSnapshot {
 // unseen within one timestamp tick.
 Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::string& path,
                                  bool continuing);
-// A cached snapshot of the folder when it is still current, without touching the path.
+// A cached snapshot of the folder when it is still current, without touching the path: seen
+// unchanged in the running read span, or found unchanged now (one stat of the open folder).
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing);
-// The same for the next step of a walk in progress: a snapshot seen current less than a
-// timestamp tick ago is kept without asking again (a change within that tick could go unseen
-// by the folder's times anyway).
-FolderSnapshot* ContinuedWalkSnapshot(Volume* volume, uint32_t folderId);
 // The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
 FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing);
 void ForgetSnapshots();
 
-// Calls of the File Manager: within one (outermost) call, a folder seen unchanged once is taken
-// as unchanged, so that the facts its snapshot holds cost nothing more in that call. Any change
-// the toolbox makes to a folder ends that trust.
-class CallScope {
- public:
-  CallScope();
-  ~CallScope();
-  CallScope(const CallScope&) = delete;
-  CallScope& operator=(const CallScope&) = delete;
-};
+// A change the toolbox makes: nothing read before it in the running read span is taken as
+// known after it.
 void NoteOwnChange();
-// What identifies the stretch of a call with no change of the toolbox's own; 0 outside calls.
-uint64_t CallToken();
 // The kept snapshot of the folder at `path` on `volume` when it is current (at most one stat of
-// the open folder per call), or null; nothing is read when none is kept.
+// the open folder per read span), or null; nothing is read when none is kept.
 FolderSnapshot* CurrentSnapshotAt(Volume* volume, std::string_view path);
 
 // A change the toolbox makes inside one or two folders: made before the change, it notes which

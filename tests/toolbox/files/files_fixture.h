@@ -42,6 +42,16 @@ inline std::vector<unsigned char> MinimalAppleDouble() {
   return out;
 }
 
+// Appends `text` to a file's data fork through the File Manager, as a program writing it does.
+inline void AppendToDataFork(const FSSpec& spec, const std::string& text) {
+  SInt16 fork = 0;
+  ASSERT_EQ(FSpOpenDF(&spec, fsRdWrPerm, &fork), noErr);
+  ASSERT_EQ(SetFPos(fork, fsFromLEOF, 0), noErr);
+  long count = static_cast<long>(text.size());
+  ASSERT_EQ(FSWrite(fork, &count, text.data()), noErr);
+  ASSERT_EQ(FSClose(fork), noErr);
+}
+
 class FilesTest : public TempSystemDisk {
  protected:
   // The FSSpec of a toolbox partial path (":Folder:file") from the system disk's root.

@@ -107,14 +107,7 @@ TEST_F(RecentlyReadItems, EveryChangeShowsInTheNextCall) {
          EXPECT_EQ(info.fdType, 'TEXT');
        }},
       {"the toolbox writes to it",
-       [](auto&, auto&, FSSpec& doc) {
-         SInt16 fork = 0;
-         ASSERT_EQ(FSpOpenDF(&doc, fsRdWrPerm, &fork), noErr);
-         ASSERT_EQ(SetFPos(fork, fsFromLEOF, 0), noErr);
-         long count = 6;
-         ASSERT_EQ(FSWrite(fork, &count, " world"), noErr);
-         ASSERT_EQ(FSClose(fork), noErr);
-       },
+       [](auto&, auto&, FSSpec& doc) { AppendToDataFork(doc, " world"); },
        [](RecentlyReadItems&, FSSpec& doc) {
          FSRef ref;
          ASSERT_EQ(FSpMakeFSRef(&doc, &ref), noErr);
