@@ -4,6 +4,7 @@
 #include <Files.h>
 #include <IconServices.h>
 #include <MacErrors.h>
+#include <ReadSpan.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,7 @@ std::string PathOf(const FSSpec& spec) {
 }  // namespace
 
 std::vector<Entry> ListFolder(const std::string& folder) {
+  tb::ReadSpan span;  // one listing is one unit of work: each entry is read once
   std::vector<Entry> entries;
   FSSpec spec;
   if (!script::SpecForPath(folder, &spec)) return entries;
