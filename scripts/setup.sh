@@ -8,6 +8,7 @@ PACKAGES=(
   libplist-dev libpugixml-dev libglib2.0-dev shared-mime-info libncurses-dev strace
   icnsutils tmux libpng-dev binutils
   libgtk-3-dev xvfb xdotool x11-xkb-utils
+  dbus-daemon libglib2.0-bin libdbusmenu-glib-dev
 )
 
 missing=()
