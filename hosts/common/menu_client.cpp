@@ -8,6 +8,8 @@ namespace {
 constexpr const char* kService = "org.vantorel.Menus";
 constexpr const char* kServicePath = "/org/vantorel/Menus";
 constexpr const char* kDbusMenu = "com.canonical.dbusmenu";
+// How long one question's menu answers the same question again.
+constexpr gint64 kReuseUs = 1000000;
 // What a client asks of each item: enough to draw it, not the icons' bytes.
 const gchar* const kProperties[] = {
     "type", "label", "enabled", "children-display", "x-vantorel-icon-file", nullptr};
@@ -86,7 +88,13 @@ void MenuClient::Send(const char* path, const char* interface, const char* metho
 
 bool MenuClient::Open(const std::vector<std::string>& paths, uint32_t modifiers, uint32_t depth,
                       uint32_t budget, MenuItem* root) {
+  Asked asked{paths, modifiers, depth, budget};
+  if (!menuPath_.empty() && asked == asked_ && g_get_monotonic_time() - readAt_ < kReuseUs) {
+    *root = read_;
+    return true;
+  }
   menuPath_.clear();
+  asked_ = {};
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE_STRING_ARRAY);
   for (const auto& path : paths) g_variant_builder_add(&list, "s", path.c_str());
@@ -104,8 +112,14 @@ bool MenuClient::Open(const std::vector<std::string>& paths, uint32_t modifiers,
   timeoutMs_ = std::max(1, saved - spent);
   bool read = Expand(0, root);
   timeoutMs_ = saved;
-  if (!read) menuPath_.clear();
-  return read;
+  if (!read) {
+    menuPath_.clear();
+    return false;
+  }
+  asked_ = std::move(asked);
+  read_ = *root;
+  readAt_ = g_get_monotonic_time();
+  return true;
 }
 
 bool MenuClient::Expand(int32_t id, MenuItem* item) {
@@ -130,17 +144,20 @@ bool MenuClient::Expand(int32_t id, MenuItem* item) {
 
 void MenuClient::Choose(const std::string& menu, int32_t id, uint32_t modifiers) {
   if (menu.empty()) return;
+  if (menu == menuPath_) asked_ = {};  // the choice ends the menu: none to reuse
   Send(menu.c_str(), kDbusMenu, "Event",
        g_variant_new("(isvu)", id, "clicked", g_variant_new_uint32(modifiers), 0u));
 }
 
 void MenuClient::PopUp(const std::string& menu, int32_t id, uint32_t modifiers) {
   if (menu.empty()) return;
+  if (menu == menuPath_) asked_ = {};
   Send(kServicePath, kService, "PopUp", g_variant_new("(oiu)", menu.c_str(), id, modifiers));
 }
 
 void MenuClient::Close(const std::string& menu) {
   if (menu.empty()) return;
+  if (menu == menuPath_) asked_ = {};
   Send(kServicePath, kService, "Close", g_variant_new("(o)", menu.c_str()));
 }
 

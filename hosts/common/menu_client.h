@@ -45,7 +45,8 @@ class MenuClient {
 
   // Opens the menu for a click on `paths` with `modifiers` held, filled down to `depth` levels
   // with at most `budget` items, and reads it into `root`. False when the service did not
-  // answer in time, failed, or has no menu for the click.
+  // answer in time, failed, or has no menu for the click. File managers ask several times for
+  // one click (Thunar three times): the same question within a second gets the same menu.
   bool Open(const std::vector<std::string>& paths, uint32_t modifiers, uint32_t depth,
             uint32_t budget, MenuItem* root);
   // Reads the layout below item `id` of the open menu, filling its submenu first.
@@ -71,6 +72,15 @@ class MenuClient {
   GDBusConnection* bus_;
   int timeoutMs_;
   std::string menuPath_;
+  // The last menu read, and what it was asked with (empty: none to reuse).
+  struct Asked {
+    std::vector<std::string> paths;
+    uint32_t modifiers = 0, depth = 0, budget = 0;
+    bool operator==(const Asked&) const = default;
+  };
+  Asked asked_;
+  MenuItem read_;
+  gint64 readAt_ = 0;
 };
 
 // The item from a DBusMenu layout, (ia{sv}av), with its children.

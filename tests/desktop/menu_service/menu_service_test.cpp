@@ -167,6 +167,19 @@ const ChoiceCase kChoiceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MenuServiceChoice, ::testing::ValuesIn(kChoiceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One click asked about several times (Thunar asks three times) opens one menu.
+TEST_F(MenuService, TheSameQuestionWithinASecondGetsTheSameMenu) {
+  StartBus();
+  MenuItem first, again, other;
+  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &first));
+  std::string menu = client_->menuPath();
+  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &again));
+  EXPECT_EQ(client_->menuPath(), menu);
+  EXPECT_EQ(again.children.size(), first.children.size());
+  ASSERT_TRUE(client_->Open({folder_.string()}, vantorel::hosts::kShift, 2, 1000, &other));
+  EXPECT_NE(client_->menuPath(), menu) << "other modifiers make another menu";
+}
+
 TEST_F(MenuService, AMissingItemGetsNoMenuAndTheServiceGoesOn) {
   StartBus();
   MenuItem root;
@@ -183,7 +196,10 @@ TEST_F(MenuService, AKilledServiceComesBackOnTheNextRequest) {
   ASSERT_GT(first, 0);
   kill(first, SIGKILL);
   ASSERT_TRUE(ServiceBecomes([&](pid_t pid) { return pid != first; }));
-  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &root));
+  // Another file manager's client: this one would hand back its last menu for a second.
+  vantorel::hosts::MenuClient next(bus_.connection(), 20000);
+  ASSERT_TRUE(next.Open({folder_.string()}, 0, 2, 1000, &root));
+  EXPECT_GT(ServicePid(), 0);
   EXPECT_NE(ServicePid(), first);
   EXPECT_NE(Child(root, "Vantorel"), nullptr);
 }
