@@ -3,7 +3,8 @@
 //
 // Debian's Thunar looks for extensions only in its own folder (it is built to ignore
 // THUNARX_DIRS), so Thunar runs in a mount namespace of its own where the build's extension
-// folder stands in for that one; nothing is installed.
+// folder stands in for that one; nothing is installed. A user other than root gets the mount
+// namespace through a user namespace.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -26,8 +27,16 @@ class Thunar : public tb::test::MenuServiceFixture {
   void SetUp() override {
     MenuServiceFixture::SetUp();
     if (!screentest::OnPath("thunar")) GTEST_SKIP() << "Thunar is not installed (scripts/setup.sh)";
-    if (!screentest::RunTool({"unshare", "-m", "--propagation", "private", "true"}))
-      GTEST_SKIP() << "no mount namespace for Thunar's extension folder (unshare -m)";
+    // A mount namespace of Thunar's own: root may make one; anyone else through a user
+    // namespace of their own.
+    for (const char* kind : {"-m", "-rm"}) {
+      if (screentest::RunTool({"unshare", kind, "--propagation", "private", "true"})) {
+        namespaceKind_ = kind;
+        break;
+      }
+    }
+    if (namespaceKind_.empty())
+      GTEST_SKIP() << "no mount namespace for Thunar's extension folder (unshare -m or -rm)";
     std::string why = screen_.Start();
     if (!why.empty()) GTEST_SKIP() << "no screen: " << why;
     for (const char* name : {"zeta.txt", "Alpha.txt", "beta.txt"})
@@ -65,9 +74,17 @@ class Thunar : public tb::test::MenuServiceFixture {
     std::string extensions = std::string(VANTOREL_BINARY_DIR) + "/thunarx";
     thunar_ = fork();
     if (thunar_ == 0) {
-      execlp("unshare", "unshare", "-m", "--propagation", "private", "sh", "-c",
-             "mount --bind \"$0\" \"$1\" && exec thunar \"$2\"", extensions.c_str(),
-             THUNARX_EXTENSIONS_DIR, folder_.c_str(), static_cast<char*>(nullptr));
+      // In a user namespace Thunar goes back to the person's own uid once the folder is bound,
+      // so that the buses it talks to know it.
+      const char* thunar =
+          namespaceKind_ == "-m"
+              ? "exec thunar \"$2\""
+              : "exec unshare -U --map-user=\"$3\" --map-group=\"$4\" thunar \"$2\"";
+      std::string script = std::string("mount --bind \"$0\" \"$1\" && ") + thunar;
+      std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+      execlp("unshare", "unshare", namespaceKind_.c_str(), "--propagation", "private", "sh", "-c",
+             script.c_str(), extensions.c_str(), THUNARX_EXTENSIONS_DIR, folder_.c_str(),
+             uid.c_str(), gid.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     window_ = screentest::atspi::WaitFor(
@@ -124,6 +141,7 @@ class Thunar : public tb::test::MenuServiceFixture {
   }
 
   screentest::Screen screen_;
+  std::string namespaceKind_;
   pid_t thunar_ = 0;
   Node app_;
   Node window_;
