@@ -2,6 +2,7 @@
 // vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...
 // vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]
 // vantorel-desktop --headless [--on-demand]
+// vantorel-desktop --menu-service
 //
 // Registers as the Finder and loads the contextual-menu plug-ins of the system disk. With a
 // display (DISPLAY or WAYLAND_DISPLAY) it opens a browser window on FOLDER (default: the home
@@ -12,7 +13,10 @@
 // plays a user's actions read from FILE (or standard input) and prints what the user would
 // see. Headless, it only carries out the Finder's Apple events until it is asked to quit; started
 // --on-demand (as the toolbox starts it for a program that needs a Finder), it also ends after 30
-// seconds without a request (VANTOREL_FINDER_IDLE_SECONDS) and when the session ends.
+// seconds without a request (VANTOREL_FINDER_IDLE_SECONDS) and when the session ends. As the
+// menu service (started by the session bus for file managers' extensions) it serves the
+// plug-ins' menus on the session bus and ends after 60 seconds unused
+// (VANTOREL_MENU_IDLE_SECONDS).
 //
 // VANTOREL_LAUNCHER=journal: the Finder records what it would start (applications, documents
 // with their default application) without starting anything.
@@ -50,7 +54,8 @@ int Usage() {
                "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
-               "       vantorel-desktop --headless [--on-demand]\n");
+               "       vantorel-desktop --headless [--on-demand]\n"
+               "       vantorel-desktop --menu-service\n");
   return 2;
 }
 
@@ -93,17 +98,39 @@ bool ChooseLauncher(desktop::finder::Callbacks* callbacks) {
   return true;
 }
 
-// How long a Finder started on demand waits for a request before it ends.
-double IdleSeconds() {
-  const char* chosen = getenv("VANTOREL_FINDER_IDLE_SECONDS");
+// Seconds from the environment variable, else the default.
+double SecondsFrom(const char* variable, double fallback) {
+  const char* chosen = getenv(variable);
   if (chosen && *chosen) return std::strtod(chosen, nullptr);
-  return 30;
+  return fallback;
 }
 
 bool HasDisplay() {
   const char* x11 = getenv("DISPLAY");
   const char* wayland = getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
+}
+
+// Registers as the Finder when none runs (its requests then go to the person's desktop), loads
+// the plug-ins and serves their menus on the session bus until idle, through the front-end
+// module, which holds the service and the GTK driver for the plug-ins' windows.
+int RunMenuService(const desktop::screen::FrontEnd* screen,
+                   const desktop::finder::Callbacks& callbacks, bool onScreen) {
+  if (!screen) {
+    std::fprintf(stderr, "vantorel-desktop: the menu service's module could not be loaded\n");
+    return 1;
+  }
+  ProcessSerialNumber finder;
+  if (FindFinderProcess(&finder)) {
+    tb::processes::RegisterCurrentProcess('APPL', 'VnMn', "Vantorel Menus", {}, 0);
+  } else {
+    tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0);
+    desktop::finder::InstallHandlers();
+  }
+  desktop::cmm::ContextualMenuHost host;
+  host.LoadPlugins();
+  return screen->serveMenus(host, callbacks, SecondsFrom("VANTOREL_MENU_IDLE_SECONDS", 60),
+                            SecondsFrom("VANTOREL_MENU_REQUEST_SECONDS", 10), onScreen);
 }
 
 int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, bool strict) {
@@ -134,6 +161,7 @@ int main(int argc, char** argv) {
   bool print = false;
   bool popup = false;
   bool onDemand = false;
+  bool menuService = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--headless") {
@@ -148,6 +176,8 @@ int main(int argc, char** argv) {
       print = true;
     } else if (arg == "--popup") {
       popup = true;
+    } else if (arg == "--menu-service") {
+      menuService = true;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg.starts_with("-")) {
@@ -158,17 +188,24 @@ int main(int argc, char** argv) {
   }
   if (!script.empty() && (!clicked.empty() || popup)) return Usage();
   if (popup && clicked.empty()) return Usage();
+  if (menuService && (popup || print || headless || !script.empty() || !clicked.empty()))
+    return Usage();
   desktop::finder::Callbacks callbacks;
   if (!ChooseLauncher(&callbacks)) return 2;
   desktop::finder::SetCallbacks(callbacks);
   if (onDemand && !headless) return Usage();
   if (headless) {
-    return desktop::finder::RunHeadless(-1, onDemand ? IdleSeconds() : -1) == noErr ? 0 : 1;
+    return desktop::finder::RunHeadless(
+               -1, onDemand ? SecondsFrom("VANTOREL_FINDER_IDLE_SECONDS", 30) : -1) == noErr
+               ? 0
+               : 1;
   }
   if (clicked.empty()) clicked.emplace_back(getenv("HOME") ? getenv("HOME") : "/");
+  bool wantsScreen = script.empty() && !print && HasDisplay();
   const desktop::screen::FrontEnd* screen =
-      script.empty() && !print && HasDisplay() ? desktop::screen::LoadFrontEnd() : nullptr;
-  bool onScreen = screen && screen->open(&argc, &argv);
+      wantsScreen || menuService ? desktop::screen::LoadFrontEnd() : nullptr;
+  bool onScreen = screen && wantsScreen && screen->open(&argc, &argv);
+  if (menuService) return RunMenuService(screen, callbacks, onScreen);
   if (popup && !onScreen) {
     std::fprintf(stderr, "vantorel-desktop: --popup needs a display\n");
     return 1;

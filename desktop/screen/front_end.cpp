@@ -7,6 +7,7 @@
 #include "desktop/browser/browser.h"
 #include "desktop/browser/finder_view.h"
 #include "desktop/cmm/menu_tracking.h"
+#include "desktop/menu_service/menu_service.h"
 #include "desktop/screen/front_end.h"
 
 namespace {
@@ -62,9 +63,18 @@ int RunOnScreen(desktop::cmm::ContextualMenuHost& host, const desktop::finder::C
   return 0;
 }
 
+int ServeMenus(desktop::cmm::ContextualMenuHost& host, const desktop::finder::Callbacks& callbacks,
+               double idleSeconds, double requestSeconds, bool screen) {
+  desktop::menu_service::Options options;
+  options.idleSeconds = idleSeconds;
+  options.requestSeconds = requestSeconds;
+  options.screen = screen;
+  return desktop::menu_service::RunMenuService(host, callbacks, options);
+}
+
 }  // namespace
 
 extern "C" const desktop::screen::FrontEnd* VantorelDesktopFrontEnd() {
-  static const desktop::screen::FrontEnd frontEnd{Open, RunOnScreen};
+  static const desktop::screen::FrontEnd frontEnd{Open, RunOnScreen, ServeMenus};
   return &frontEnd;
 }

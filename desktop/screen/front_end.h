@@ -1,6 +1,7 @@
-// The desktop's front end on a screen (the browser, and the contextual menu popped up alone, on
-// the GTK driver): a module of its own, loaded only when the desktop shows something, so that
-// printing a menu, playing a script or serving the Finder's requests never loads GTK.
+// The desktop's front end on a screen (the browser, the contextual menu popped up alone, and the
+// menu service with the plug-ins' windows, on the GTK driver): a module of its own, loaded only
+// when the desktop shows something or serves menus, so that printing a menu, playing a script or
+// serving the Finder's requests never loads GTK.
 #pragma once
 
 #include <filesystem>
@@ -20,6 +21,10 @@ struct FrontEnd {
   int (*run)(cmm::ContextualMenuHost& host, const finder::Callbacks& callbacks,
              const std::vector<FSSpec>& items, const std::vector<std::filesystem::path>& paths,
              bool popup);
+  // The menu service on the session bus until idle (with `screen`, GTK is open on a display for
+  // the plug-ins' windows). Returns the exit status.
+  int (*serveMenus)(cmm::ContextualMenuHost& host, const finder::Callbacks& callbacks,
+                    double idleSeconds, double requestSeconds, bool screen);
 };
 
 // The front end from its module beside the program (or in ../lib when installed); null when
