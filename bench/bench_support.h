@@ -13,8 +13,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bench {
@@ -133,6 +135,16 @@ inline std::vector<int64_t> Sizes() {
   std::vector<int64_t> sizes = {1000, 10000};
   if (gLarge) sizes.push_back(100000);
   return sizes;
+}
+
+// Registers each named row at every size, timed by the row itself, in milliseconds.
+using Row = std::pair<const char*, void (*)(benchmark::State&)>;
+inline void RegisterRows(std::initializer_list<Row> rows) {
+  for (int64_t n : Sizes()) {
+    for (auto [name, run] : rows)
+      benchmark::RegisterBenchmark(name, run)->Arg(n)->UseManualTime()->Unit(
+          benchmark::kMillisecond);
+  }
 }
 
 }  // namespace bench

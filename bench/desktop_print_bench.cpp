@@ -74,15 +74,8 @@ void DesktopPrintVsRaw(benchmark::State& state) {
 }
 
 void RegisterAll() {
-  using Run = void (*)(benchmark::State&);
-  const std::pair<const char*, Run> kRows[] = {{"DesktopPrintVsLs", DesktopPrintVsLs},
-                                               {"DesktopPrintVsRaw", DesktopPrintVsRaw}};
-  for (int64_t n : bench::Sizes()) {
-    for (auto [name, run] : kRows) {
-      benchmark::RegisterBenchmark(name, run)->Arg(n)->UseManualTime()->Unit(
-          benchmark::kMillisecond);
-    }
-  }
+  bench::RegisterRows(
+      {{"DesktopPrintVsLs", DesktopPrintVsLs}, {"DesktopPrintVsRaw", DesktopPrintVsRaw}});
 }
 
 }  // namespace

@@ -108,15 +108,8 @@ void RegisterAll() {
         ->Arg(1000)
         ->Iterations(atoi(iterations));
   }
-  using Run = void (*)(benchmark::State&);
-  const std::pair<const char*, Run> kRows[] = {
-      {"MenuEventVsRaw", MenuEventVsRaw}, {"LsLongVsRaw", LsLongVsRaw}, {"GioVsRaw", GioVsRaw}};
-  for (int64_t n : bench::Sizes()) {
-    for (auto [name, run] : kRows) {
-      benchmark::RegisterBenchmark(name, run)->Arg(n)->UseManualTime()->Unit(
-          benchmark::kMillisecond);
-    }
-  }
+  bench::RegisterRows(
+      {{"MenuEventVsRaw", MenuEventVsRaw}, {"LsLongVsRaw", LsLongVsRaw}, {"GioVsRaw", GioVsRaw}});
 }
 
 }  // namespace
