@@ -15,6 +15,7 @@
 
 #include "plugin/info/info_window.h"
 #include "plugin/prefs/preferences.h"
+#include "tests/plugin/screen/plugin_on_screen.h"
 #include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/screen_fixture.h"
@@ -45,28 +46,7 @@ void Walk(AtkObject* object, std::vector<Heard>* heard) {
   }
 }
 
-class InfoWindowAccessibility : public tb::test::PluginFixture {
- protected:
-  void SetUp() override {
-    PluginFixture::SetUp();
-    std::string why = screen_.Start();
-    if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
-    tb::test::LoadPluginBundle(installedBundle());
-    LoadPreferences();
-    tb::drivers::SetScreenDriver(driver_.get());
-  }
-  void TearDown() override {
-    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
-    tb::drivers::SetScreenDriver(nullptr);
-    driver_.reset();
-    tb::test::ReleasePluginBundle();
-    screen_.Stop();
-    PluginFixture::TearDown();
-  }
-
-  screentest::Screen screen_;
-  std::unique_ptr<tb::drivers::gtk::Driver> driver_ = std::make_unique<tb::drivers::gtk::Driver>();
-};
+class InfoWindowAccessibility : public tb::test::PluginOnScreen {};
 
 TEST_F(InfoWindowAccessibility, NamesFieldsByTheirLabelsAndIconButtonsAndToolsByTitle) {
   FSSpec item = MakeFile("Users/Shared/notes.txt", "notes");

@@ -14,6 +14,7 @@
 #include "plugin/info/info_window.h"
 #include "plugin/prefs/preferences.h"
 #include "plugin/prefs/prefs_window.h"
+#include "tests/plugin/screen/plugin_on_screen.h"
 #include "tests/support/plugin_bundle.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/screen_fixture.h"
@@ -21,26 +22,9 @@
 
 namespace {
 
-class PluginWindowLayout : public tb::test::PluginFixture,
+class PluginWindowLayout : public tb::test::PluginOnScreen,
                            public ::testing::WithParamInterface<const char*> {
  protected:
-  void SetUp() override {
-    PluginFixture::SetUp();
-    std::string why = screen_.Start();
-    if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
-    tb::test::LoadPluginBundle(installedBundle());
-    LoadPreferences();
-    tb::drivers::SetScreenDriver(driver_.get());
-  }
-  void TearDown() override {
-    for (WindowRef window : tb::windows::WindowList()) DisposeWindow(window);
-    tb::drivers::SetScreenDriver(nullptr);
-    driver_.reset();
-    tb::test::ReleasePluginBundle();
-    screen_.Stop();
-    PluginFixture::TearDown();
-  }
-
   // The window as the plug-in opens it, on screen at its size.
   WindowRef Open(const std::string& name) {
     if (name == "OptionWindow") {
@@ -51,9 +35,6 @@ class PluginWindowLayout : public tb::test::PluginFixture,
     ShowPrefsWindow();
     return gPrefsWindow;
   }
-
-  screentest::Screen screen_;
-  std::unique_ptr<tb::drivers::gtk::Driver> driver_ = std::make_unique<tb::drivers::gtk::Driver>();
 };
 
 TEST_P(PluginWindowLayout, ShowsEveryControlWholeAndApart) {
