@@ -2,6 +2,7 @@
 // vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...
 // vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]
 // vantorel-desktop --headless [--on-demand]
+// vantorel-desktop --menu-service
 //
 // Registers as the Finder and loads the contextual-menu plug-ins of the system disk. With a
 // display (DISPLAY or WAYLAND_DISPLAY) it opens a browser window on FOLDER (default: the home
@@ -12,7 +13,10 @@
 // plays a user's actions read from FILE (or standard input) and prints what the user would
 // see. Headless, it only carries out the Finder's Apple events until it is asked to quit; started
 // --on-demand (as the toolbox starts it for a program that needs a Finder), it also ends after 30
-// seconds without a request (VANTOREL_FINDER_IDLE_SECONDS) and when the session ends.
+// seconds without a request (VANTOREL_FINDER_IDLE_SECONDS) and when the session ends. As the
+// menu service (started by the session bus for file managers' extensions) it serves the
+// plug-ins' menus on the session bus and ends after 60 seconds unused
+// (VANTOREL_MENU_IDLE_SECONDS).
 //
 // VANTOREL_LAUNCHER=journal: the Finder records what it would start (applications, documents
 // with their default application) without starting anything.
@@ -41,6 +45,7 @@
 #include "desktop/browser/finder_view.h"
 #include "desktop/cmm/plugin_host.h"
 #include "desktop/finder_service/finder.h"
+#include "desktop/menu_service/menu_service.h"
 #include "desktop/script/item_paths.h"
 #include "desktop/script/script_session.h"
 #include "finder/finder_requests.h"
@@ -52,7 +57,8 @@ int Usage() {
                "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
                "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
-               "       vantorel-desktop --headless [--on-demand]\n");
+               "       vantorel-desktop --headless [--on-demand]\n"
+               "       vantorel-desktop --menu-service\n");
   return 2;
 }
 
@@ -95,11 +101,11 @@ bool ChooseLauncher(desktop::finder::Callbacks* callbacks) {
   return true;
 }
 
-// How long a Finder started on demand waits for a request before it ends.
-double IdleSeconds() {
-  const char* chosen = getenv("VANTOREL_FINDER_IDLE_SECONDS");
+// Seconds from the environment variable, else the default.
+double SecondsFrom(const char* variable, double fallback) {
+  const char* chosen = getenv(variable);
   if (chosen && *chosen) return std::strtod(chosen, nullptr);
-  return 30;
+  return fallback;
 }
 
 bool HasDisplay() {
@@ -155,6 +161,25 @@ int RunOnScreen(desktop::cmm::ContextualMenuHost& host, desktop::finder::Callbac
   return 0;
 }
 
+// Registers as the Finder when none runs (its requests then go to the person's desktop), loads
+// the plug-ins and serves their menus on the session bus until idle.
+int RunMenuService(const desktop::finder::Callbacks& callbacks, bool onScreen) {
+  ProcessSerialNumber finder;
+  if (FindFinderProcess(&finder)) {
+    tb::processes::RegisterCurrentProcess('APPL', 'VnMn', "Vantorel Menus", {}, 0);
+  } else {
+    tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0);
+    desktop::finder::InstallHandlers();
+  }
+  desktop::cmm::ContextualMenuHost host;
+  host.LoadPlugins();
+  desktop::menu_service::Options options;
+  options.idleSeconds = SecondsFrom("VANTOREL_MENU_IDLE_SECONDS", 60);
+  options.requestSeconds = SecondsFrom("VANTOREL_MENU_REQUEST_SECONDS", 10);
+  options.screen = onScreen;
+  return desktop::menu_service::RunMenuService(host, callbacks, options);
+}
+
 int RunScript(desktop::cmm::ContextualMenuHost& host, const std::string& file, bool strict) {
   for (const auto& plugin : host.plugins()) {
     std::string identifier = tb::Utf8FromCFString(CFBundleGetIdentifier(plugin.plugin));
@@ -183,6 +208,7 @@ int main(int argc, char** argv) {
   bool print = false;
   bool popup = false;
   bool onDemand = false;
+  bool menuService = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--headless") {
@@ -197,6 +223,8 @@ int main(int argc, char** argv) {
       print = true;
     } else if (arg == "--popup") {
       popup = true;
+    } else if (arg == "--menu-service") {
+      menuService = true;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg.starts_with("-")) {
@@ -207,15 +235,21 @@ int main(int argc, char** argv) {
   }
   if (!script.empty() && (!clicked.empty() || popup)) return Usage();
   if (popup && clicked.empty()) return Usage();
+  if (menuService && (popup || print || headless || !script.empty() || !clicked.empty()))
+    return Usage();
   desktop::finder::Callbacks callbacks;
   if (!ChooseLauncher(&callbacks)) return 2;
   desktop::finder::SetCallbacks(callbacks);
   if (onDemand && !headless) return Usage();
   if (headless) {
-    return desktop::finder::RunHeadless(-1, onDemand ? IdleSeconds() : -1) == noErr ? 0 : 1;
+    return desktop::finder::RunHeadless(
+               -1, onDemand ? SecondsFrom("VANTOREL_FINDER_IDLE_SECONDS", 30) : -1) == noErr
+               ? 0
+               : 1;
   }
   if (clicked.empty()) clicked.emplace_back(getenv("HOME") ? getenv("HOME") : "/");
   bool onScreen = script.empty() && !print && HasDisplay() && gtk_init_check(&argc, &argv);
+  if (menuService) return RunMenuService(callbacks, onScreen);
   if (popup && !onScreen) {
     std::fprintf(stderr, "vantorel-desktop: --popup needs a display\n");
     return 1;

@@ -14,13 +14,13 @@ MenuTracking::~MenuTracking() {
   Close();
 }
 
-MenuRef MenuTracking::Open(const std::vector<FSSpec>& items, UInt32 modifiers) {
+MenuRef MenuTracking::Open(const std::vector<FSSpec>& items, UInt32 modifiers, bool shown) {
   Close();
   AECreateList(nullptr, 0, false, &context_);
   for (const FSSpec& item : items) AEPutPtr(&context_, 0, typeFSS, &item, sizeof item);
   tb::events::SetCurrentKeyModifiers(modifiers);
   MenuRef menu = host_.OpenMenu(items);
-  if (menu) tb::drivers::ReportMenuOpened(menu);
+  if (menu && shown) tb::drivers::ReportMenuOpened(menu);
   return menu;
 }
 

@@ -57,8 +57,9 @@ class MenuTracking {
   MenuTracking& operator=(const MenuTracking&) = delete;
 
   // A click on `items` with `modifiers` down: the host asks the plug-ins and builds the menu
-  // (an open menu is closed first).
-  MenuRef Open(const std::vector<FSSpec>& items, UInt32 modifiers);
+  // (an open menu is closed first). The screen driver shows it, unless `shown` is false: a
+  // client elsewhere (another file manager) shows it.
+  MenuRef Open(const std::vector<FSSpec>& items, UInt32 modifiers, bool shown = true);
   MenuRef menu() const { return host_.menu(); }
 
   // Points at path[0] of the open menu, then path[1] of the submenu that opened, and so on.

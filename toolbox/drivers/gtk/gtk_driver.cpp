@@ -2,7 +2,7 @@
 #include <DriverInput.h>
 #include <MacErrors.h>
 
-#include <glib-unix.h>
+#include <MainContextWait.h>
 
 #include "toolbox/drivers/gtk/driver_private.h"
 #include "toolbox/host/MenuView.h"
@@ -111,39 +111,8 @@ void Driver::WaitForInput(EventTimeout maxSeconds) {
   for (auto& [window, widgets] : impl_->windows) UpdateMenuBarTitles(widgets.menuBar);
   // Asleep until the person acts, a timer is due or a descriptor of the loop's source (Apple
   // events from other processes) is ready: an idle desktop does not wake.
-  bool woken = false;
-  auto wake = [](gpointer p) -> gboolean {
-    *static_cast<bool*>(p) = true;
-    return G_SOURCE_REMOVE;
-  };
-  guint timer = 0;
-  if (maxSeconds >= 0) timer = g_timeout_add(guint(maxSeconds * 1000), wake, &woken);
-  std::vector<guint> watches;
-  for (const pollfd& p : tb::events::CurrentSourceWait().fds) {
-    if (p.events == 0) continue;
-    watches.push_back(g_unix_fd_add(
-        p.fd, GIOCondition(p.events),
-        [](gint, GIOCondition, gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &woken));
-  }
-  tb::events::SetWaker([impl = impl_.get()] {
-    impl->input = true;
-    g_main_context_wakeup(nullptr);
-  });
-  while (!woken && !impl_->input && !impl_->menuEnded) g_main_context_iteration(nullptr, TRUE);
-  tb::events::SetWaker(nullptr);
-  // A source that fired removed itself; removing it again is harmless only when looked up.
-  GMainContext* context = g_main_context_default();
-  for (guint id : watches) {
-    if (GSource* source = g_main_context_find_source_by_id(context, id)) g_source_destroy(source);
-  }
-  if (timer) {
-    if (GSource* source = g_main_context_find_source_by_id(context, timer))
-      g_source_destroy(source);
-  }
+  tb::events::WaitInMainContext(maxSeconds,
+                                [impl = impl_.get()] { return impl->input || impl->menuEnded; });
   // The host hears of the menu's end from here, outside GTK's signal handling, so that it may
   // dispose of the menu and its widgets.
   if (impl_->menuEnded && impl_->openMenu) {

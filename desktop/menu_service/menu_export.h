@@ -1,0 +1,64 @@
+// An open menu on the session bus through the DBusMenu protocol (com.canonical.dbusmenu,
+// version 3): its items read level by level with GetLayout, a submenu filled when a client says
+// it is about to show it, an item chosen with Event "clicked".
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <string>
+
+#include "desktop/menu_service/item_icons.h"
+#include "desktop/menu_service/menu_session.h"
+#include "desktop/menu_service/watchdog.h"
+
+namespace desktop::menu_service {
+
+// The modifier bits of the service's interface (org.vantorel.Menus.xml), and the toolbox's.
+UInt32 ToolboxModifiers(guint32 bits);
+
+class MenuExport {
+ public:
+  struct Actions {
+    // The person chose the item, holding the modifiers (the interface's bits).
+    std::function<void(int32_t id, guint32 modifiers)> choose;
+    // The client closed the menu without a choice.
+    std::function<void()> close;
+    // Any request arrived (the service is in use).
+    std::function<void()> used;
+  };
+  // Every request runs under `watchdog`: one that reaches a plug-in may hang in it.
+  MenuExport(GDBusConnection* bus, std::string path, MenuSession& session, ItemIcons& icons,
+             Watchdog& watchdog, Actions actions);
+  ~MenuExport();
+  MenuExport(const MenuExport&) = delete;
+  MenuExport& operator=(const MenuExport&) = delete;
+
+  bool registered() const { return registration_ != 0; }
+  const std::string& path() const { return path_; }
+
+ private:
+  static void OnCall(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                     const gchar* interface, const gchar* method, GVariant* parameters,
+                     GDBusMethodInvocation* invocation, gpointer self);
+  static GVariant* OnGetProperty(GDBusConnection* bus, const gchar* sender, const gchar* path,
+                                 const gchar* interface, const gchar* property, GError** error,
+                                 gpointer self);
+  GVariant* Properties(const Node& node, const gchar* const* names);
+  GVariant* Layout(const Node& node, int depth, const gchar* const* names);
+  // Fills the node's submenu if it waits to be; true (and LayoutUpdated sent) when it was.
+  bool AboutToShow(int32_t id);
+  // "clicked", "opened", "closed", ...: false for an id the menu does not have.
+  bool Event(int32_t id, const char* event, GVariant* data);
+
+  GDBusConnection* bus_;
+  std::string path_;
+  MenuSession& session_;
+  ItemIcons& icons_;
+  Watchdog& watchdog_;
+  Actions actions_;
+  guint registration_ = 0;
+  guint32 revision_ = 1;
+};
+
+}  // namespace desktop::menu_service
