@@ -37,6 +37,7 @@ struct FileManagerKind {
   fs::path extensionFolder;           // the system folder it loads extensions from, or empty
   std::string extensionPathVariable;  // the variable naming where it loads them, or empty
   std::vector<std::pair<std::string, std::string>> environment;
+  bool menuPlacesOnScreen = true;  // whether AT-SPI places menu entries on the screen
 };
 
 // Whether an object is on the screen. GTK 4 never says "showing": it says "visible" and gives
@@ -285,6 +286,25 @@ class FileManager {
     return names;
   }
 
+  // Chooses a menu entry (or opens its submenu) as a click would. GTK 4 places a pop-over's
+  // entries within the pop-over, not on the screen: there the keyboard reaches the entry.
+  bool Activate(const Node& entry) const {
+    if (!kind_.menuPlacesOnScreen) {
+      for (int step = 0; step < 80; ++step) {
+        if (PumpUntil([&] { return entry.Has(ATSPI_STATE_FOCUSED); }, 0.3)) {
+          RunTool({"xdotool", "key", "Return"});
+          return true;
+        }
+        RunTool({"xdotool", "key", "Down"});
+      }
+      return false;
+    }
+    AtspiRect r = Extents(entry);
+    if (r.width <= 1 || r.height <= 1) return false;
+    Click(r.x + r.width / 2, r.y + r.height / 2, 1);
+    return true;
+  }
+
   void CloseMenu() { RunTool({"xdotool", "key", "Escape"}); }
 
  private:
@@ -304,6 +324,8 @@ class FileManager {
       if (entry.path().extension() == ".so")
         fs::create_symlink(entry.path(), added / entry.path().filename());
     std::string options = "lowerdir=" + work.string() + ":" + base.string();
+    // `sh -c` gives the words after the script as $0, $1, ...: the options, the folder, and
+    // once the folder is shifted away, the command.
     *argv = {"unshare",
              "-m",
              "--propagation",
@@ -312,9 +334,7 @@ class FileManager {
              "-c",
              "mount -t overlay overlay -o \"$0\" \"$1\" && shift && exec \"$@\"",
              options,
-             base.string(),
-             "--"};
-    // `sh -c` gives the words after the script as $0, $1, ...; "--" is dropped by the shift.
+             base.string()};
     return "";
   }
 

@@ -15,6 +15,7 @@ struct FileManagerCase {
   screentest::fm::FileManagerKind kind;
   std::string folderEntry;
   std::string backgroundEntry;
+  std::string buildFolder;  // where the build puts its extension, below the build folder
 };
 
 inline const std::vector<FileManagerCase>& FileManagerCases() {
@@ -25,18 +26,23 @@ inline const std::vector<FileManagerCase>& FileManagerCases() {
         "org.gnome.Nautilus",
         NAUTILUS_EXTENSION_DIR,
         "",
-        {{"GSK_RENDERER", "cairo"}}},
+        {{"GSK_RENDERER", "cairo"}},
+        false},
        "Move to Trash",
-       "New Folder…"},
+       "New Folder…",
+       "nautilus"},
       {{"Nemo", {"nemo", "--no-desktop"}, "nemo", NEMO_EXTENSION_DIR, "", {}},
        "Open in New Window",
-       "Create New Folder"},
+       "Create New Folder",
+       "nemo"},
       {{"Caja", {"caja", "--no-desktop"}, "caja", CAJA_EXTENSION_DIR, "", {}},
        "Move to Trash",
-       "Create Folder"},
+       "Create Folder",
+       "caja"},
       {{"Dolphin", {"dolphin", "--new-window"}, "dolphin", "", "QT_PLUGIN_PATH", {}},
        "Move to Trash",
-       "Sort By"},
+       "Sort By",
+       "qtplugins"},
   };
   return cases;
 }
