@@ -1,12 +1,6 @@
 // The file managers people use (Nautilus, Nemo, Caja, Dolphin), each run for a test on the
-// test's X server and private session bus, with an extension from the build tree when asked,
-// and driven as a person would: xdotool clicks and keys, and what shows read back through
-// AT-SPI.
-//
-// None of them looks for extensions where a test can point it by an environment variable,
-// except Dolphin (QT_PLUGIN_PATH): the GTK ones load only from their own system folder. So
-// such a file manager runs in a mount namespace of its own, where an overlay adds the build's
-// extension to that folder; nothing is installed and the system is never changed.
+// test's X server and private session bus (file_manager_launch.h), and driven as a person
+// would: xdotool clicks and keys, and what shows read back through AT-SPI.
 #pragma once
 
 #include <gio/gio.h>
@@ -23,22 +17,13 @@
 #include <vector>
 
 #include "tests/support/atspi_tree.h"
+#include "tests/support/file_manager_launch.h"
 #include "tests/support/screen_fixture.h"
 
 namespace screentest::fm {
 
 namespace fs = std::filesystem;
 using atspi::Node;
-
-struct FileManagerKind {
-  std::string name;                   // for test names and messages
-  std::vector<std::string> command;   // the program and its options; the folder follows
-  std::string application;            // its application's name through AT-SPI
-  fs::path extensionFolder;           // the system folder it loads extensions from, or empty
-  std::string extensionPathVariable;  // the variable naming where it loads them, or empty
-  std::vector<std::pair<std::string, std::string>> environment;
-  bool menuPlacesOnScreen = true;  // whether AT-SPI places menu entries on the screen
-};
 
 // Whether an object is on the screen. GTK 4 never says "showing": it says "visible" and gives
 // a place; GTK 3 gives its hidden menu bar's items a place far off the screen.
@@ -158,32 +143,9 @@ class FileManager {
                     const fs::path& extensions = {}) {
     kind_ = kind;
     watcher_.Start();
-    std::vector<std::string> argv;
-    if (!extensions.empty() && !kind.extensionFolder.empty()) {
-      std::string why = OverlayCommand(kind.extensionFolder, extensions, home / "overlay", &argv);
-      if (!why.empty()) return why;
-    }
-    argv.insert(argv.end(), kind.command.begin(), kind.command.end());
-    argv.push_back(folder.string());
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("HOME", home.c_str(), 1);
-      unsetenv("NO_AT_BRIDGE");
-      setenv("GTK_MODULES", "", 1);
-      setenv("GDK_BACKEND", "x11", 1);
-      setenv("QT_QPA_PLATFORM", "xcb", 1);
-      setenv("QT_ACCESSIBILITY", "1", 1);
-      setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-      for (const auto& [name, value] : kind.environment) setenv(name.c_str(), value.c_str(), 1);
-      if (!extensions.empty() && !kind.extensionPathVariable.empty())
-        setenv(kind.extensionPathVariable.c_str(), extensions.c_str(), 1);
-      std::vector<char*> args;
-      for (auto& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    if (pid_ < 0) return "cannot fork";
+    pid_ = Launch(kind, folder, home, extensions);
+    if (pid_ == -2) return "no mount namespace for the extension folder (unshare -m)";
+    if (pid_ < 0) return "cannot start " + kind.command[0];
     // A file manager in a folder shows the folder's name in its window's title.
     std::string title = folder.filename().string();
     bool shown = PumpUntil(
@@ -308,36 +270,6 @@ class FileManager {
   void CloseMenu() { RunTool({"xdotool", "key", "Escape"}); }
 
  private:
-  // The command prefix that runs the file manager in a mount namespace whose `folder` also
-  // holds the modules of `extensions`: an overlay on the nearest folder that exists (a file
-  // manager with no extension installed may have no extension folder at all).
-  static std::string OverlayCommand(const fs::path& folder, const fs::path& extensions,
-                                    const fs::path& work, std::vector<std::string>* argv) {
-    if (!RunTool({"unshare", "-m", "--propagation", "private", "true"}))
-      return "no mount namespace for the extension folder (unshare -m)";
-    fs::path base = folder;
-    while (!fs::is_directory(base) && base.has_parent_path() && base != base.parent_path())
-      base = base.parent_path();
-    fs::path added = work / fs::relative(folder, base);
-    fs::create_directories(added);
-    for (const auto& entry : fs::directory_iterator(extensions))
-      if (entry.path().extension() == ".so")
-        fs::create_symlink(entry.path(), added / entry.path().filename());
-    std::string options = "lowerdir=" + work.string() + ":" + base.string();
-    // `sh -c` gives the words after the script as $0, $1, ...: the options, the folder, and
-    // once the folder is shifted away, the command.
-    *argv = {"unshare",
-             "-m",
-             "--propagation",
-             "private",
-             "sh",
-             "-c",
-             "mount -t overlay overlay -o \"$0\" \"$1\" && shift && exec \"$@\"",
-             options,
-             base.string()};
-    return "";
-  }
-
   // Selects the item through its view's selection (one item alone).
   static bool Select(const Node& item) {
     AtspiAccessible* parent = atspi_accessible_get_parent(item.get(), nullptr);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "tests/hosts/file_managers/file_manager_kinds.h"
+#include "tests/support/file_manager_screen.h"
 #include "tests/support/menu_service_fixture.h"
 
 namespace {
@@ -92,6 +93,6 @@ TEST_P(Extension, ChoosingADocumentFromTheSubmenuOpensIt) {
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, Extension,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
-                         vantorel::hosts::test::CaseName);
+                         vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/file_manager_screen.h"
+#include "tests/support/file_manager_launch.h"
 
 namespace vantorel::hosts::test {
 
@@ -51,7 +51,9 @@ inline void PrintTo(const FileManagerCase& c, std::ostream* out) {
   *out << c.kind.name;
 }
 
-inline std::string CaseName(const testing::TestParamInfo<FileManagerCase>& info) {
+// A parameterized test's name for its case.
+template <typename ParamInfo>
+std::string CaseName(const ParamInfo& info) {
   return info.param.kind.name;
 }
 

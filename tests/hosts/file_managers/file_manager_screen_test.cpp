@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/hosts/file_managers/file_manager_kinds.h"
+#include "tests/support/file_manager_screen.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/temp_system_disk.h"
 
@@ -66,6 +67,6 @@ TEST_P(FileManagerScreen, TheBackgroundsMenuShowsItsOwnEntries) {
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, FileManagerScreen,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
-                         vantorel::hosts::test::CaseName);
+                         vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
 
 }  // namespace
