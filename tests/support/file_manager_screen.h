@@ -106,8 +106,8 @@ inline void IsolateSession(const fs::path& dir) {
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   // No dconf on a private bus: settings stay in memory, at their defaults.
   setenv("GSETTINGS_BACKEND", "memory", 1);
-  // The test itself is no application for screen readers.
-  setenv("NO_AT_BRIDGE", "1", 1);
+  // The menu service's windows are read through AT-SPI too: it inherits the environment.
+  unsetenv("NO_AT_BRIDGE");
 }
 
 // The accessibility bus as the session bus starts it: a folder of services to give the bus.
@@ -127,6 +127,14 @@ inline bool EnableAccessibility(GDBusConnection* bus) {
       G_DBUS_CALL_FLAGS_NONE, 20000, nullptr, nullptr);
   if (reply) g_variant_unref(reply);
   return reply != nullptr;
+}
+
+// Polls `found` until it gives an object or the time is up, serving the loop meanwhile (the
+// accessibility events arrive there).
+inline Node WaitFor(const std::function<Node()>& found, double seconds = 30) {
+  Node node;
+  PumpUntil([&] { return bool(node = found()); }, seconds);
+  return node;
 }
 
 class FileManager {

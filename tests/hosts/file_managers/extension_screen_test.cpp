@@ -91,6 +91,38 @@ TEST_P(Extension, ChoosingADocumentFromTheSubmenuOpensIt) {
   EXPECT_TRUE(fm_.Runs());
 }
 
+// Ctrl held while choosing is Command: the document's information shows (the service's own
+// window) instead of the document opening.
+TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
+  if (!GetParam().kind.menuPlacesOnScreen)
+    GTEST_SKIP() << "a GTK 4 pop-over's entries can be neither Ctrl-clicked (they have no place "
+                    "on the screen through AT-SPI) nor chosen with Ctrl+Return";
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.Activate(item));
+  Node beta = fm_.WaitForMenuEntry("beta.txt");
+  ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  screentest::RunTool({"xdotool", "keydown", "ctrl"});
+  bool chosen = fm_.Activate(beta);
+  screentest::RunTool({"xdotool", "keyup", "ctrl"});
+  ASSERT_TRUE(chosen);
+  Node info = screentest::fm::WaitFor(
+      [] {
+        Node service = screentest::atspi::Application("vantorel-desktop");
+        return screentest::atspi::Find(service, [](const Node& n) {
+          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
+        });
+      },
+      60);
+  std::vector<std::string> frames;
+  for (const Node& window : screentest::atspi::Application("vantorel-desktop").Children())
+    frames.push_back(window.Name());
+  EXPECT_TRUE(info) << "no information window: " << testing::PrintToString(frames);
+  for (const auto& line : JournalLines())
+    EXPECT_NE(line, "open " + (folder_ / "beta.txt").string());
+  EXPECT_TRUE(fm_.Runs());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileManagers, Extension,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
                          vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
