@@ -1,6 +1,6 @@
-// What each file manager's extension adds to a right-click in a folder of 1,000 items (the usual
+// What each file manager's extension adds to a right-click on a folder of 1,000 items (the usual
 // mix): a real Nautilus, Nemo, Caja and Dolphin on the run's X server, from the key that opens
-// the folder view's menu (Shift+F10, through XTest) to the menu's window on the screen, without
+// the folder view's menu (the Menu key, through XTest) to the menu's window on the screen, without
 // the extension (0) and with it (1), in the same run; with the processor time the file manager
 // and the menu service spent.
 #include <benchmark/benchmark.h>
@@ -26,7 +26,11 @@ void FileManagerMenuShown(benchmark::State& state) {
   }
   Session& session = TheSession();
   setenv("GSETTINGS_BACKEND", "memory", 1);  // no dconf on the private bus
-  fs::path folder = bench::MixedFolder("menu", 1000);
+  // The file manager shows a folder holding the 1,000-item folder alone, selected: its menu is
+  // the 1,000-item folder's, wherever each file manager places the item.
+  fs::path parent = bench::Disk() / "file managers";
+  fs::path folder = parent / "Work";
+  if (!fs::exists(folder)) bench::MakeMixedFolder(folder, 1000);
   pid_t service = 0;
   if (withExtension) {
     vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
@@ -37,7 +41,7 @@ void FileManagerMenuShown(benchmark::State& state) {
   fs::path home = session.root / ("home " + c.kind.name);
   fs::create_directories(home);
   pid_t fileManager =
-      screentest::fm::Launch(c.kind, folder, home, withExtension ? extensions : fs::path());
+      screentest::fm::Launch(c.kind, parent, home, withExtension ? extensions : fs::path());
   if (fileManager < 0) {
     state.SkipWithError("the file manager did not start");
     return;
@@ -46,7 +50,14 @@ void FileManagerMenuShown(benchmark::State& state) {
   // Menus come and go while the tree is read: a window gone meanwhile is no error.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   ClickInto(x, MainWindow(x));
-  TimeMenuShown(state, x, fileManager, "file manager cpu ms", service);
+  KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+  XTestFakeKeyEvent(x, control, True, CurrentTime);
+  Key(x, XK_a, false);
+  XTestFakeKeyEvent(x, control, False, CurrentTime);
+  XFlush(x);
+  // The Menu key: Dolphin takes no Shift+F10.
+  TimeMenuShown(state, x, fileManager, "file manager cpu ms", service, true,
+                std::chrono::milliseconds(1100));
   XCloseDisplay(x);
   kill(fileManager, SIGTERM);
   waitpid(fileManager, nullptr, 0);

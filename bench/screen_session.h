@@ -161,22 +161,28 @@ inline void ClickInto(Display* x, Window window) {
   XFlush(x);
 }
 
-// Times the menu of the focused folder view, from the key that opens it (Shift+F10, through
-// XTest) to its window on the screen, once per iteration; `service` (0: none) is the menu
-// service's process.
+// Times the menu of the focused folder view, from the key that opens it (Shift+F10, or the Menu
+// key with `menuKey`, through XTest) to its window on the screen, once per iteration; `service`
+// (0: none) is the menu service's process. `pause` apart, the right-clicks are not taken for
+// one asked again (extensions reuse the menu of a question asked again within a second).
 inline void TimeMenuShown(benchmark::State& state, Display* x, pid_t fileManager,
-                          const char* cpuCounter, pid_t service) {
+                          const char* cpuCounter, pid_t service, bool menuKey = false,
+                          std::chrono::milliseconds pause = {}) {
   std::set<Window> before = MenuWindows(x);
   double ownStart = CpuMs(fileManager), serviceStart = service ? CpuMs(service) : 0;
   for (auto _ : state) {
     auto start = Clock::now();
-    Key(x, XK_F10, true);
+    Key(x, menuKey ? XK_Menu : XK_F10, !menuKey);
     bool shown = Until([&] { return MenuWindows(x).size() > before.size(); });
     auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (!shown) state.SkipWithError("no menu");
+    if (!shown) {
+      state.SkipWithError("no menu");
+      break;
+    }
     state.SetIterationTime(elapsed);
     Key(x, XK_Escape, false);
     Until([&] { return MenuWindows(x).size() <= before.size(); });
+    std::this_thread::sleep_for(pause);
   }
   // What the machine spent on a right-click, whatever else it was running: the file manager's
   // processor time, and the menu service's.

@@ -4,6 +4,8 @@
 // from its submenu carried out.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 
 #include "tests/hosts/file_managers/file_manager_kinds.h"
@@ -89,6 +91,24 @@ TEST_P(Extension, ChoosingADocumentFromTheSubmenuOpensIt) {
   ASSERT_TRUE(fm_.Activate(beta));
   EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
   EXPECT_TRUE(fm_.Runs());
+}
+
+// A service that answers nothing (a plug-in hangs in it): the file manager's own menu still
+// opens, without the item, and the file manager goes on. (A file not clicked before: the
+// folder's menu, asked for as the window opened, may still be the one read then.)
+TEST_P(Extension, AServiceThatDoesNotAnswerLeavesTheMenuWithoutTheItem) {
+  pid_t service = ServicePid();
+  ASSERT_GT(service, 0);
+  kill(service, SIGSTOP);
+  bool opened = fm_.OpenItemMenu("zeta.txt");
+  // The file managers make the extension's items before they show their menu.
+  bool withItem = bool(fm_.ShownMenuEntry("Vantorel"));
+  fm_.CloseMenu();
+  bool runs = fm_.Runs();
+  kill(service, SIGCONT);
+  EXPECT_TRUE(opened) << "no menu";
+  EXPECT_FALSE(withItem);
+  EXPECT_TRUE(runs);
 }
 
 // Ctrl held while choosing is Command: the document's information shows (the service's own
