@@ -93,9 +93,8 @@ class PopUpWatcher {
 };
 
 // Points the session's per-user folders into `dir`, so that the accessibility bus and
-// everything a file manager writes stay the test's own; and turns accessibility on for the
-// programs the bus then starts. Call before the session bus starts (its services inherit the
-// environment).
+// everything a file manager writes stay the test's own. Call before the test's screen and
+// session bus start (the bus's services inherit the environment).
 inline void IsolateSession(const fs::path& dir) {
   for (const char* sub : {"run", "config", "cache", "data", "home"})
     fs::create_directories(dir / sub);
@@ -106,12 +105,16 @@ inline void IsolateSession(const fs::path& dir) {
   setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   // No dconf on a private bus: settings stay in memory, at their defaults.
   setenv("GSETTINGS_BACKEND", "memory", 1);
-  // The menu service's windows are read through AT-SPI too: it inherits the environment.
-  unsetenv("NO_AT_BRIDGE");
+  // The test itself is no application for screen readers: it would have to answer its own
+  // questions while it waits for their answers.
+  setenv("NO_AT_BRIDGE", "1", 1);
 }
 
 // The accessibility bus as the session bus starts it: a folder of services to give the bus.
+// Call once the test's screen runs: the programs the bus starts from then on (the menu service)
+// join the accessibility bus, so their windows are read too.
 inline fs::path AccessibilityServices(const fs::path& dir) {
+  unsetenv("NO_AT_BRIDGE");
   fs::path a11y = "/usr/share/dbus-1/services/org.a11y.Bus.service";
   fs::create_directories(dir);
   if (fs::exists(a11y)) fs::copy(a11y, dir / a11y.filename(), fs::copy_options::skip_existing);
