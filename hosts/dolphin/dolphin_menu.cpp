@@ -11,8 +11,10 @@ constexpr const char* kService = "org.vantorel.Menus";
 // Where the importer keeps an action's DBusMenu id.
 constexpr const char* kIdProperty = "_dbusmenu_id";
 
+// The keys held at the click that chose, as Qt read them with it: a busy Dolphin handles the
+// click after the keys may already be up.
 uint32_t HeldModifiers() {
-  Qt::KeyboardModifiers held = QApplication::queryKeyboardModifiers();
+  Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
   uint32_t bits = 0;
   // As the desktop reads keys: Ctrl (or Super, Qt's Meta) is Command, Alt is Option.
   if (held & (Qt::ControlModifier | Qt::MetaModifier)) bits |= hosts::kCommand;

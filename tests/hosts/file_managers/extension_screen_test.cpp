@@ -122,18 +122,21 @@ TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
   ASSERT_TRUE(fm_.Activate(item));
   Node beta = fm_.WaitForMenuEntry("beta.txt");
   ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  // Ctrl stays down until the window shows: a busy file manager reads it late.
   screentest::RunTool({"xdotool", "keydown", "ctrl"});
   bool chosen = fm_.Activate(beta);
+  Node info;
+  if (chosen)
+    info = screentest::fm::WaitFor(
+        [] {
+          Node service = screentest::atspi::Application("vantorel-desktop");
+          return screentest::atspi::Find(service, [](const Node& n) {
+            return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
+          });
+        },
+        60);
   screentest::RunTool({"xdotool", "keyup", "ctrl"});
   ASSERT_TRUE(chosen);
-  Node info = screentest::fm::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::Find(service, [](const Node& n) {
-          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
-        });
-      },
-      60);
   std::vector<std::string> frames;
   for (const Node& window : screentest::atspi::Application("vantorel-desktop").Children())
     frames.push_back(window.Name());
