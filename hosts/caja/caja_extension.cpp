@@ -1,0 +1,56 @@
+// The Caja extension (Caja 1.26, libcaja-extension): the plug-ins' items in the menus of files,
+// folders and a folder's background, through the menu service.
+#include <libcaja-extension/caja-extension-types.h>
+#include <libcaja-extension/caja-file-info.h>
+#include <libcaja-extension/caja-menu-provider.h>
+
+#include "gobject_menu.h"
+
+namespace {
+
+struct Caja {
+  using Item = CajaMenuItem;
+  using Menu = CajaMenu;
+  using FileInfo = CajaFileInfo;
+  static Item* NewItem(const char* name, const char* label, const char* icon) {
+    return caja_menu_item_new(name, label, "", icon);
+  }
+  // No separators for extensions: an empty, dimmed item keeps the groups apart.
+  static Item* NewSeparator(const char* name) {
+    Item* item = caja_menu_item_new(name, "", "", nullptr);
+    g_object_set(item, "sensitive", FALSE, nullptr);
+    return item;
+  }
+  static Menu* NewMenu() { return caja_menu_new(); }
+  static void Append(Menu* menu, Item* item) { caja_menu_append_item(menu, item); }
+  static void SetSubmenu(Item* item, Menu* menu) { caja_menu_item_set_submenu(item, menu); }
+  static GFile* Location(FileInfo* info) { return caja_file_info_get_location(info); }
+};
+using Menu = vantorel::hosts::GObjectMenu<Caja>;
+
+GType gType = 0;
+
+void InitMenuProvider(gpointer iface, gpointer) {
+  auto* menu = static_cast<CajaMenuProviderIface*>(iface);
+  menu->get_file_items = [](CajaMenuProvider*, GtkWidget*, GList* files) {
+    return Menu::ForFiles(files);
+  };
+  menu->get_background_items = [](CajaMenuProvider*, GtkWidget*, CajaFileInfo* folder) {
+    return Menu::ForFolder(folder);
+  };
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void caja_module_initialize(GTypeModule* module) {
+  gType = Menu::Register(module, CAJA_TYPE_MENU_PROVIDER, InitMenuProvider);
+}
+G_MODULE_EXPORT void caja_module_shutdown(void) {}
+G_MODULE_EXPORT void caja_module_list_types(const GType** types, int* count) {
+  *types = &gType;
+  *count = 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,51 @@
+// The Nemo extension (Nemo 5, libnemo-extension): the plug-ins' items in the menus of files,
+// folders and a folder's background, through the menu service.
+#include <libnemo-extension/nemo-extension-types.h>
+#include <libnemo-extension/nemo-file-info.h>
+#include <libnemo-extension/nemo-menu-provider.h>
+
+#include "gobject_menu.h"
+
+namespace {
+
+struct Nemo {
+  using Item = NemoMenuItem;
+  using Menu = NemoMenu;
+  using FileInfo = NemoFileInfo;
+  static Item* NewItem(const char* name, const char* label, const char* icon) {
+    return nemo_menu_item_new(name, label, "", icon);
+  }
+  static Item* NewSeparator(const char* name) { return nemo_menu_item_new_separator(name); }
+  static Menu* NewMenu() { return nemo_menu_new(); }
+  static void Append(Menu* menu, Item* item) { nemo_menu_append_item(menu, item); }
+  static void SetSubmenu(Item* item, Menu* menu) { nemo_menu_item_set_submenu(item, menu); }
+  static GFile* Location(FileInfo* info) { return nemo_file_info_get_location(info); }
+};
+using Menu = vantorel::hosts::GObjectMenu<Nemo>;
+
+GType gType = 0;
+
+void InitMenuProvider(gpointer iface, gpointer) {
+  auto* menu = static_cast<NemoMenuProviderIface*>(iface);
+  menu->get_file_items = [](NemoMenuProvider*, GtkWidget*, GList* files) {
+    return Menu::ForFiles(files);
+  };
+  menu->get_background_items = [](NemoMenuProvider*, GtkWidget*, NemoFileInfo* folder) {
+    return Menu::ForFolder(folder);
+  };
+}
+
+}  // namespace
+
+extern "C" {
+
+G_MODULE_EXPORT void nemo_module_initialize(GTypeModule* module) {
+  gType = Menu::Register(module, NEMO_TYPE_MENU_PROVIDER, InitMenuProvider);
+}
+G_MODULE_EXPORT void nemo_module_shutdown(void) {}
+G_MODULE_EXPORT void nemo_module_list_types(const GType** types, int* count) {
+  *types = &gType;
+  *count = 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,153 @@
+// Each file manager's extension from the build tree in the real file manager, on a screen and
+// session bus of the test's own, the menu service started by the bus as in a person's session:
+// the plug-in's item in the menus of a folder, a file and the folder's background, and a choice
+// from its submenu carried out.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+
+#include "tests/hosts/file_managers/file_manager_kinds.h"
+#include "tests/support/file_manager_screen.h"
+#include "tests/support/menu_service_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using screentest::fm::Node;
+using vantorel::hosts::test::FileManagerCase;
+
+class Extension : public tb::test::MenuServiceFixture,
+                  public testing::WithParamInterface<FileManagerCase> {
+ protected:
+  void SetUp() override {
+    MenuServiceFixture::SetUp();
+    const auto& kind = GetParam().kind;
+    if (!screentest::OnPath(kind.command[0]))
+      GTEST_SKIP() << kind.name << " is not installed (scripts/setup.sh installs it)";
+    fs::path extensions = fs::path(VANTOREL_BINARY_DIR) / GetParam().buildFolder;
+    if (!fs::is_directory(extensions))
+      GTEST_SKIP() << "the " << kind.name << " extension was not built (its development package)";
+    for (const char* name : {"zeta.txt", "Alpha.txt", "beta.txt"})
+      tb::test::WriteText(folder_ / name, name);
+    fs::create_directories(folder_ / "Inner");
+    tb::test::WriteText(folder_ / "Inner" / "deep.txt", "deep");
+    screentest::fm::IsolateSession(root() / "session");
+    std::string why = screen_.Start();
+    if (!why.empty()) GTEST_SKIP() << "no screen: " << why;
+    StartBus({screentest::fm::AccessibilityServices(root() / "a11y")});
+    if (HasFatalFailure() || IsSkipped()) return;
+    ASSERT_TRUE(screentest::fm::EnableAccessibility(bus_.connection()));
+    // The service runs before the first right-click, as the extension sees to in a session (a
+    // sanitized service starts slower than the extension waits).
+    vantorel::hosts::MenuItem root;
+    ASSERT_TRUE(client_->Open({folder_.string()}, 0, 1, 10, &root));
+    why = fm_.Start(kind, folder_, this->root() / "session" / "home", extensions);
+    ASSERT_EQ(why, "");
+  }
+  void TearDown() override {
+    fm_.Stop();
+    screen_.Stop();
+    MenuServiceFixture::TearDown();
+  }
+
+  // Opens a menu, trying again while it comes without the plug-in's item: the extension gives
+  // up after 200 ms, which a loaded machine's sanitized service may take.
+  template <typename Open>
+  Node OpenWithItem(Open open) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (!open()) continue;
+      if (Node item = fm_.WaitForMenuEntry("Vantorel", 2)) return item;
+      fm_.CloseMenu();
+    }
+    return {};
+  }
+
+  screentest::Screen screen_;
+  screentest::fm::FileManager fm_;
+};
+
+TEST_P(Extension, TheItemIsInTheMenusOfAFolderAFileAndTheBackground) {
+  EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenItemMenu("Inner"); }))
+      << "folder: " << testing::PrintToString(fm_.ShownMenuEntries());
+  fm_.CloseMenu();
+  EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenItemMenu("beta.txt"); }))
+      << "file: " << testing::PrintToString(fm_.ShownMenuEntries());
+  fm_.CloseMenu();
+  EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); }))
+      << "background: " << testing::PrintToString(fm_.ShownMenuEntries());
+  fm_.CloseMenu();
+  EXPECT_TRUE(fm_.Runs());
+}
+
+// The background's item lists the folder; choosing a document there opens it.
+TEST_P(Extension, ChoosingADocumentFromTheSubmenuOpensIt) {
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.Activate(item));
+  Node beta = fm_.WaitForMenuEntry("beta.txt");
+  ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.Activate(beta));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
+  EXPECT_TRUE(fm_.Runs());
+}
+
+// A service that answers nothing (a plug-in hangs in it): the file manager's own menu still
+// opens, without the item, and the file manager goes on. (A file not clicked before: the
+// folder's menu, asked for as the window opened, may still be the one read then.)
+TEST_P(Extension, AServiceThatDoesNotAnswerLeavesTheMenuWithoutTheItem) {
+  pid_t service = ServicePid();
+  ASSERT_GT(service, 0);
+  kill(service, SIGSTOP);
+  bool opened = fm_.OpenItemMenu("zeta.txt");
+  // The file managers make the extension's items before they show their menu.
+  bool withItem = bool(fm_.ShownMenuEntry("Vantorel"));
+  fm_.CloseMenu();
+  bool runs = fm_.Runs();
+  kill(service, SIGCONT);
+  EXPECT_TRUE(opened) << "no menu";
+  EXPECT_FALSE(withItem);
+  EXPECT_TRUE(runs);
+}
+
+// Ctrl held while choosing is Command: the document's information shows (the service's own
+// window) instead of the document opening.
+TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
+  if (!GetParam().kind.menuPlacesOnScreen)
+    GTEST_SKIP() << "a GTK 4 pop-over's entries can be neither Ctrl-clicked (they have no place "
+                    "on the screen through AT-SPI) nor chosen with Ctrl+Return";
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.Activate(item));
+  Node beta = fm_.WaitForMenuEntry("beta.txt");
+  ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  // Ctrl stays down until the window shows: a busy file manager reads it late.
+  screentest::RunTool({"xdotool", "keydown", "ctrl"});
+  bool chosen = fm_.Activate(beta);
+  Node info;
+  if (chosen)
+    info = screentest::fm::WaitFor(
+        [] {
+          Node service = screentest::atspi::Application("vantorel-desktop");
+          return screentest::atspi::Find(service, [](const Node& n) {
+            return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
+          });
+        },
+        60);
+  screentest::RunTool({"xdotool", "keyup", "ctrl"});
+  ASSERT_TRUE(chosen);
+  std::vector<std::string> frames;
+  for (const Node& window : screentest::atspi::Application("vantorel-desktop").Children())
+    frames.push_back(window.Name());
+  EXPECT_TRUE(info) << "no information window: " << testing::PrintToString(frames);
+  for (const auto& line : JournalLines())
+    EXPECT_NE(line, "open " + (folder_ / "beta.txt").string());
+  EXPECT_TRUE(fm_.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, Extension,
+                         testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
+                         vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
+
+}  // namespace
