@@ -3,6 +3,7 @@
 #include <QActionEvent>
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 
 namespace vantorel::dolphin {
 namespace {
@@ -33,7 +34,6 @@ MenuImporter::MenuImporter(hosts::MenuClient* client, const QString& menuPath, Q
 QMenu* MenuImporter::createMenu(QWidget* parent) {
   auto* menu = new QMenu(parent);
   menu->installEventFilter(this);
-  connect(menu, &QMenu::triggered, this, &MenuImporter::Chosen);
   return menu;
 }
 
@@ -44,20 +44,28 @@ QIcon MenuImporter::iconForName(const QString& name) {
   return QIcon::fromTheme(name);
 }
 
-// The importer ties each action it adds to its own click, which carries no modifiers: the
-// choice is sent from Chosen instead.
+// The importer ties each action's signal to a click of its own, which carries no modifiers, and
+// does so only after adding the action to its menu. Once it has (the next turn of the loop, before
+// any click can reach the action), that tie is replaced by one that sends the keys held.
 bool MenuImporter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::ActionAdded) {
-    QAction* action = static_cast<QActionEvent*>(event)->action();
-    if (!action->menu()) disconnect(action, &QAction::triggered, nullptr, nullptr);
+    QPointer<QAction> action = static_cast<QActionEvent*>(event)->action();
+    if (!action->menu())
+      QMetaObject::invokeMethod(
+          this,
+          [this, action] {
+            if (!action || action->menu()) return;
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+            connect(action, &QAction::triggered, this, &MenuImporter::Chosen, Qt::UniqueConnection);
+          },
+          Qt::QueuedConnection);
   }
   return DBusMenuImporter::eventFilter(watched, event);
 }
 
-void MenuImporter::Chosen(QAction* action) {
-  // Every menu above the item reports its choice too: the item's own menu answers.
-  auto* menu = qobject_cast<QMenu*>(sender());
-  if (!menu || !menu->actions().contains(action)) return;
+void MenuImporter::Chosen() {
+  auto* action = qobject_cast<QAction*>(sender());
+  if (!action) return;
   bool ok = false;
   int id = action->property(kIdProperty).toInt(&ok);
   if (ok) client_->Choose(menuPath_, id, HeldModifiers());

@@ -25,7 +25,8 @@ class MenuImporter : public DBusMenuImporter {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Chosen(QAction* action);
+  // Sends the choice of the action that signalled, with the keys held.
+  void Chosen();
 
   vantorel::hosts::MenuClient* client_;
   std::string menuPath_;
