@@ -2,7 +2,6 @@
 // menu, read-only. A driver reads everything from here and keeps no state of its own.
 #pragma once
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +13,13 @@ namespace tb::menus {
 
 // A property key: creator, then tag.
 using PropertyKey = std::pair<OSType, OSType>;
-using Properties = std::map<PropertyKey, std::vector<unsigned char>>;
+// An item holds a few properties, looked up by key; their bytes (often a few) are kept in place
+// when they fit.
+struct Property {
+  PropertyKey key;
+  std::string bytes;
+};
+using Properties = std::vector<Property>;
 
 struct Item {
   std::u16string text;
