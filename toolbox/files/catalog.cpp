@@ -74,6 +74,18 @@ struct MetFolder {
   std::string path;
   uint32_t id;
 };
+// Numbers of a fixed width at a fixed place of a record of fixed size (an FSRef's bytes).
+template <size_t N>
+void PutBigEndian(UInt8* at, uint64_t value) {
+  for (size_t i = 0; i < N; ++i) at[i] = static_cast<UInt8>(value >> (8 * (N - 1 - i)));
+}
+template <size_t N>
+uint64_t GetBigEndian(const UInt8* at) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < N; ++i) value = value << 8 | at[i];
+  return value;
+}
+
 std::vector<MetFolder>& MetFolders() {
   static auto* met = new std::vector<MetFolder>;
   return *met;
@@ -317,14 +329,9 @@ namespace {
 OSErr ReadRef(const FSRef* ref, Volume** volume, uint32_t* id) {
   if (!ref) return paramErr;
   static_assert(sizeof ref->hidden >= 32);
-  auto get = [&](size_t at, size_t size) {
-    uint32_t value = 0;
-    for (size_t i = 0; i < size; ++i) value = value << 8 | ref->hidden[at + i];
-    return value;
-  };
-  if (get(0, 4) != kRefMagic) return paramErr;
-  const auto vRefNum = static_cast<int16_t>(get(4, 2));
-  *id = get(8, 4);
+  if (GetBigEndian<4>(ref->hidden) != kRefMagic) return paramErr;
+  const auto vRefNum = static_cast<int16_t>(GetBigEndian<2>(ref->hidden + 4));
+  *id = static_cast<uint32_t>(GetBigEndian<4>(ref->hidden + 8));
   *volume = VolumeByRefNum(vRefNum);
   if (!*volume || vRefNum == 0) return nsvErr;
   return noErr;
@@ -354,16 +361,12 @@ void MakeRef(const Node& node, FSRef* ref) {
   static_assert(sizeof ref->hidden >= 32);
   std::memset(ref->hidden, 0, sizeof ref->hidden);
   // Written in place: refs are made for every listed item, a buffer each would be a waste.
-  auto put = [&](size_t at, uint64_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      ref->hidden[at + i] = static_cast<UInt8>(value >> (8 * (size - 1 - i)));
-    }
-  };
-  put(0, kRefMagic, 4);
-  put(4, static_cast<uint16_t>(node.volume->vRefNum), 2);
-  put(8, node.id, 4);
-  put(16, static_cast<uint64_t>(node.st.st_ino), 8);
-  put(24, static_cast<uint64_t>(node.st.st_dev), 8);
+  UInt8* out = ref->hidden;
+  PutBigEndian<4>(out, kRefMagic);
+  PutBigEndian<2>(out + 4, static_cast<uint16_t>(node.volume->vRefNum));
+  PutBigEndian<4>(out + 8, node.id);
+  PutBigEndian<8>(out + 16, static_cast<uint64_t>(node.st.st_ino));
+  PutBigEndian<8>(out + 24, static_cast<uint64_t>(node.st.st_dev));
 }
 
 std::string SpecName(const Node& node) {

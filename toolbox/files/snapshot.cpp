@@ -70,7 +70,9 @@ OSErr Fill(FolderSnapshot& s) {
     return ErrorFromErrno(errno);
   }
   std::unordered_map<std::string, SidecarSummary> sidecars;
-  std::vector<FolderSnapshot::Entry> entries;
+  // Read into a deque, sorted by place and put in that order in place: a folder of thousands
+  // neither moves its names about at every step of the sort nor is copied as it grows.
+  std::deque<FolderSnapshot::Entry> entries;
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
@@ -87,14 +89,27 @@ OSErr Fill(FolderSnapshot& s) {
   }
   s.sidecarsRead = std::move(sidecars);
   s.sidecarsReadIn = SpanEpoch();
-  // Sorted by place, and the entries moved once into that order: a folder of thousands would
-  // otherwise move its names about at every step of the sort.
-  std::vector<uint32_t> order(entries.size());
+  std::vector<uint32_t> order(entries.size());  // order[i]: the entry that goes to place i
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
             [&](uint32_t a, uint32_t b) { return Before(entries[a], entries[b]); });
-  s.entries.clear();
-  for (uint32_t i : order) s.entries.push_back(std::move(entries[i]));
+  // Each cycle of the permutation is followed once; a place done is marked by its own index.
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    FolderSnapshot::Entry held = std::move(entries[i]);
+    uint32_t at = i;
+    for (;;) {
+      const uint32_t from = order[at];
+      order[at] = at;
+      if (from == i) {
+        entries[at] = std::move(held);
+        break;
+      }
+      entries[at] = std::move(entries[from]);
+      at = from;
+    }
+  }
+  s.entries = std::move(entries);
   s.racy = WithinTimestampDoubt(s.folder);
   return noErr;
 }

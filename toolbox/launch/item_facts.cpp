@@ -25,8 +25,11 @@ struct KeptFacts {
 };
 
 KeptFacts& Kept() {
-  thread_local KeptFacts kept;
-  return kept;
+  // Per thread, as the pointer handed out is; made once and kept for the thread's life (a
+  // thread-local object of its own would be asked about its construction at every access).
+  thread_local KeptFacts* kept = nullptr;
+  if (!kept) kept = new KeptFacts;
+  return *kept;
 }
 
 bool SameRef(const FSRef& a, const FSRef& b) {
