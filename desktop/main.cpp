@@ -256,8 +256,7 @@ int main(int argc, char** argv) {
   tb::ReadSpan span;
   MenuRef menu = host.OpenMenu(items);
   PointAtPluginItems(host, menu);
-  std::string text = desktop::cmm::DescribeMenu(menu);
-  std::fputs(text.empty() ? "  (empty)\n" : text.c_str(), stdout);
+  if (!desktop::cmm::PrintMenu(menu, stdout)) std::fputs("  (empty)\n", stdout);
   host.CloseMenu();
   return 0;
 }

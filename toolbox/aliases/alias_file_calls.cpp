@@ -5,7 +5,6 @@
 
 #include "toolbox/aliases/alias_file.h"
 #include "toolbox/aliases/alias_record.h"
-#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/guard.h"
 #include "toolbox/core/memory.h"
 #include "toolbox/files/catalog.h"
@@ -30,18 +29,21 @@ struct Item {
 
 OSErr Classify(const FSSpec& spec, Item* item) {
   return tb::files::ReadGuarded([&]() -> OSErr {
-    auto node = tb::files::NodeForSpec(&spec);
-    if (!node) return node.error();
-    item->isFolder = node->isFolder();
-    item->path = node->path;
+    tb::files::Node held;
+    auto found = tb::files::NodeForSpec(&spec, &held);
+    if (!found) return found.error();
+    const tb::files::Node& node = **found;
+    item->isFolder = node.isFolder();
     item->kind = Kind::plain;
-    if (S_ISLNK(node->st.st_mode)) {
+    item->path.clear();
+    if (S_ISLNK(node.st.st_mode)) {
       item->kind = Kind::symlink;
-    } else if (S_ISREG(node->st.st_mode)) {
-      auto summary = tb::files::SidecarOf(*node);
-      tb::core::ByteReader info(summary.finderInfo);
-      UInt16 flags = 0;
-      if (info.Skip(8) && info.ReadU16(&flags) && (flags & kIsAlias)) item->kind = Kind::aliasFile;
+      item->path = node.path;  // only a link is followed by its path
+    } else if (S_ISREG(node.st.st_mode)) {
+      // The Finder flags: big-endian, at offset 8 of the stored Finder information.
+      const auto info = tb::files::SidecarOf(node).finderInfo;
+      const UInt16 flags = static_cast<UInt16>(info[8] << 8 | info[9]);
+      if (flags & kIsAlias) item->kind = Kind::aliasFile;
     }
     return noErr;
   });

@@ -21,6 +21,13 @@ std::string EscapeForLine(std::string_view text, char quote) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
+    // Printable ASCII, most of any name, as it is.
+    if (const auto b = static_cast<unsigned char>(text[i]);
+        b >= 0x20 && b < 0x7F && b != '\\' && b != static_cast<unsigned char>(quote)) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
     size_t length = 0;
     auto c = DecodeUtf8Char(text.substr(i), &length);
     if (!c) {  // not UTF-8: the byte as it is, never raw

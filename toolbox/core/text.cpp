@@ -1,5 +1,6 @@
 #include "toolbox/core/text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tb {
@@ -144,6 +145,10 @@ std::optional<std::u16string> Utf16FromUtf8(std::string_view utf8) {
 }
 
 std::string Utf8FromUtf16(std::u16string_view utf16) {
+  // ASCII is the same in both: the common case, without a decoded copy between.
+  if (std::all_of(utf16.begin(), utf16.end(), [](char16_t c) { return c < 0x80; })) {
+    return std::string(utf16.begin(), utf16.end());
+  }
   return EncodeUtf8(DecodeUtf16(utf16));
 }
 

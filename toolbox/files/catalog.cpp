@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <PascalStrings.h>
-#include "toolbox/core/byte_codec.h"
 #include "toolbox/core/read_span.h"
 #include "toolbox/core/text.h"
 #include "toolbox/core/time.h"
@@ -75,6 +74,18 @@ struct MetFolder {
   std::string path;
   uint32_t id;
 };
+// Numbers of a fixed width at a fixed place of a record of fixed size (an FSRef's bytes).
+template <size_t N>
+void PutBigEndian(UInt8* at, uint64_t value) {
+  for (size_t i = 0; i < N; ++i) at[i] = static_cast<UInt8>(value >> (8 * (N - 1 - i)));
+}
+template <size_t N>
+uint64_t GetBigEndian(const UInt8* at) {
+  uint64_t value = 0;
+  for (size_t i = 0; i < N; ++i) value = value << 8 | at[i];
+  return value;
+}
+
 std::vector<MetFolder>& MetFolders() {
   static auto* met = new std::vector<MetFolder>;
   return *met;
@@ -293,46 +304,69 @@ OSErr CheckSpec(const FSSpec* spec) {
 Result<Node> NodeForSpec(const FSSpec* spec) {
   if (OSErr err = CheckSpec(spec); err != noErr) return err;
   // The item just listed, as its FSSpec names it.
-  if (spec->parID >= static_cast<SInt32>(fsRtDirID)) {
-    if (Volume* volume = VolumeByRefNum(spec->vRefNum)) {
-      auto id = static_cast<uint32_t>(spec->parID);
-      if (RecentNode* recent = RecentSpec(volume, id, PascalView(spec->name))) return recent->node;
-    }
-  }
+  if (RecentNode* recent = RecentSpec(spec->vRefNum, spec->parID, spec->name)) return recent->node;
   auto resolved = Resolve(spec->vRefNum, spec->parID, spec->name);
   if (!resolved) return resolved.error();
   if (!resolved->node) return OSErr{fnfErr};
   return std::move(*resolved->node);
 }
 
+Result<const Node*> NodeForSpec(const FSSpec* spec, Node* held) {
+  if (OSErr err = CheckSpec(spec); err != noErr) return err;
+  if (RecentNode* recent = RecentSpec(spec->vRefNum, spec->parID, spec->name)) {
+    return &recent->node;
+  }
+  auto node = NodeForSpec(spec);
+  if (!node) return node.error();
+  *held = std::move(*node);
+  return held;
+}
+
+namespace {
+
 // An FSRef's hidden bytes: 'VtRf' (4), vRefNum (2), 0 (2), node ID (4), 0 (4), inode (8),
-// device (8), zeros.
+// device (8), zeros. Read in place, as MakeRef writes them: the record's size is fixed.
+OSErr ReadRef(const FSRef* ref, Volume** volume, uint32_t* id) {
+  if (!ref) return paramErr;
+  static_assert(sizeof ref->hidden >= 32);
+  if (GetBigEndian<4>(ref->hidden) != kRefMagic) return paramErr;
+  const auto vRefNum = static_cast<int16_t>(GetBigEndian<2>(ref->hidden + 4));
+  *id = static_cast<uint32_t>(GetBigEndian<4>(ref->hidden + 8));
+  *volume = VolumeByRefNum(vRefNum);
+  if (!*volume || vRefNum == 0) return nsvErr;
+  return noErr;
+}
+
+}  // namespace
+
 Result<Node> NodeForRef(const FSRef* ref) {
-  if (!ref) return OSErr{paramErr};
-  core::ByteReader in(ref->hidden);
-  uint32_t magic = 0, id = 0;
-  int16_t vRefNum = 0;
-  if (!in.ReadU32(&magic) || magic != kRefMagic) return OSErr{paramErr};
-  if (!in.ReadS16(&vRefNum) || !in.Skip(2) || !in.ReadU32(&id)) return OSErr{paramErr};
-  Volume* volume = VolumeByRefNum(vRefNum);
-  if (!volume || vRefNum == 0) return OSErr{nsvErr};
+  Volume* volume = nullptr;
+  uint32_t id = 0;
+  if (OSErr err = ReadRef(ref, &volume, &id); err != noErr) return err;
   return NodeById(volume, id);
+}
+
+Result<const Node*> NodeForRef(const FSRef* ref, Node* held) {
+  Volume* volume = nullptr;
+  uint32_t id = 0;
+  if (OSErr err = ReadRef(ref, &volume, &id); err != noErr) return err;
+  if (RecentNode* recent = RecentById(volume, id)) return &recent->node;
+  auto node = NodeById(volume, id);
+  if (!node) return node.error();
+  *held = std::move(*node);
+  return held;
 }
 
 void MakeRef(const Node& node, FSRef* ref) {
   static_assert(sizeof ref->hidden >= 32);
   std::memset(ref->hidden, 0, sizeof ref->hidden);
   // Written in place: refs are made for every listed item, a buffer each would be a waste.
-  auto put = [&](size_t at, uint64_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-      ref->hidden[at + i] = static_cast<UInt8>(value >> (8 * (size - 1 - i)));
-    }
-  };
-  put(0, kRefMagic, 4);
-  put(4, static_cast<uint16_t>(node.volume->vRefNum), 2);
-  put(8, node.id, 4);
-  put(16, static_cast<uint64_t>(node.st.st_ino), 8);
-  put(24, static_cast<uint64_t>(node.st.st_dev), 8);
+  UInt8* out = ref->hidden;
+  PutBigEndian<4>(out, kRefMagic);
+  PutBigEndian<2>(out + 4, static_cast<uint16_t>(node.volume->vRefNum));
+  PutBigEndian<4>(out + 8, node.id);
+  PutBigEndian<8>(out + 16, static_cast<uint64_t>(node.st.st_ino));
+  PutBigEndian<8>(out + 24, static_cast<uint64_t>(node.st.st_dev));
 }
 
 std::string SpecName(const Node& node) {
@@ -406,7 +440,7 @@ SidecarSummary ReadSidecarOf(const Node& node) {
     const auto* entry = s->find(node.leaf());
     if (entry && entry->ino == node.st.st_ino) {
       if (!entry->hasSidecar) return {};
-      return ReadSidecarSummary(s->dirFd.get(), entry->name);
+      return s->sidecarOf(*entry);
     }
   }
   return ReadSidecarSummary(node.path);

@@ -55,7 +55,11 @@ OSErr CheckSpec(const FSSpec* spec);
 // The default directory (volume 0, directory 0): the folder holding the running executable.
 Result<Node> DefaultDirectory();
 Result<Node> NodeForSpec(const FSSpec* spec);
+// The same without a copy when the item was just listed; one read afresh is kept in `held` for
+// as long as the caller uses it.
+Result<const Node*> NodeForSpec(const FSSpec* spec, Node* held);
 Result<Node> NodeForRef(const FSRef* ref);
+Result<const Node*> NodeForRef(const FSRef* ref, Node* held);
 
 void MakeRef(const Node& node, FSRef* ref);
 OSErr MakeSpec(const Node& node, FSSpec* spec);

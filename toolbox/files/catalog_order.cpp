@@ -26,30 +26,43 @@ char32_t Fold(char32_t c) {
   return static_cast<char32_t>(g_unichar_tolower(static_cast<gunichar>(c)));
 }
 
-void Append(std::u16string& out, char32_t c) {
+void AppendUnit(std::string& out, char32_t unit) {
+  out.push_back(static_cast<char>(unit >> 8));
+  out.push_back(static_cast<char>(unit & 0xFF));
+}
+
+void Append(std::string& out, char32_t c) {
   if (Ignored(c)) return;
   c = Fold(c);
   if (c >= 0x10000) {
     c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    AppendUnit(out, 0xD800 + (c >> 10));
+    AppendUnit(out, 0xDC00 + (c & 0x3FF));
   } else {
-    out.push_back(static_cast<char16_t>(c));
+    AppendUnit(out, c);
   }
 }
 
 }  // namespace
 
-std::u16string CatalogKey(std::string_view linuxLeaf) {
-  std::u16string out;
-  out.reserve(linuxLeaf.size());
+std::string CatalogKey(std::string_view linuxLeaf) {
+  std::string out;
   bool ascii = true;
   for (char c : linuxLeaf) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   if (ascii) {
-    // The catalog holds ':' where Linux has '/', and the other way round.
-    for (char c : linuxLeaf) Append(out, c == ':' ? U'/' : static_cast<char32_t>(c));
+    // The catalog holds ':' where Linux has '/', and the other way round. No ASCII character is
+    // ignored, and folding it is lowering its case.
+    out.resize(2 * linuxLeaf.size());
+    for (size_t i = 0; i < linuxLeaf.size(); ++i) {
+      char c = linuxLeaf[i];
+      if (c == ':') c = '/';
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      out[2 * i] = '\0';
+      out[2 * i + 1] = c;
+    }
     return out;
   }
+  out.reserve(2 * linuxLeaf.size());
   std::u16string name = UnicodeNameFromLinux(linuxLeaf);
   for (size_t i = 0; i < name.size(); ++i) {
     char32_t c = name[i];
@@ -69,7 +82,7 @@ std::u16string CatalogKey(std::string_view linuxLeaf) {
   return out;
 }
 
-bool CatalogBefore(std::u16string_view keyA, std::string_view leafA, std::u16string_view keyB,
+bool CatalogBefore(std::string_view keyA, std::string_view leafA, std::string_view keyB,
                    std::string_view leafB) {
   if (int c = keyA.compare(keyB); c != 0) return c < 0;
   return leafA < leafB;

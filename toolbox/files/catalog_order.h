@@ -8,12 +8,14 @@
 
 namespace tb::files {
 
-// The key two names are ordered by. Names whose keys are equal are the same name to the
-// original platform ("a" and "A"); Linux can hold both, and they then follow their bytes.
-std::u16string CatalogKey(std::string_view linuxLeaf);
+// The key two names are ordered by: the folded UTF-16 code units, each as two bytes high byte
+// first, so that comparing keys byte by byte compares the code units (a folder of thousands
+// is sorted by them). Names whose keys are equal are the same name to the original platform
+// ("a" and "A"); Linux can hold both, and they then follow their bytes.
+std::string CatalogKey(std::string_view linuxLeaf);
 
 // Strict weak order of two entries by key, then by the Linux leaf's bytes.
-bool CatalogBefore(std::u16string_view keyA, std::string_view leafA, std::u16string_view keyB,
+bool CatalogBefore(std::string_view keyA, std::string_view leafA, std::string_view keyB,
                    std::string_view leafB);
 
 }  // namespace tb::files

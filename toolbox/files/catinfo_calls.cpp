@@ -108,7 +108,7 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
   }
   uint32_t id = NodeId(*volume, st.st_dev, st.st_ino);
   SidecarSummary meta;
-  if (entry.hasSidecar) meta = ReadSidecarSummary(snapshot->dirFd.get(), entry.name);
+  if (entry.hasSidecar) meta = snapshot->sidecarOf(entry);
   uint32_t valence = 0;
   bool folder = S_ISDIR(st.st_mode);
   std::string specName = SpecNameFromLinux(entry.name, id, folder);
@@ -123,14 +123,15 @@ OSErr GetIndexed(CInfoPBRec* pb, Volume* volume, uint32_t folderId, size_t index
         same(counted->second.mtime, st.st_mtim) && same(counted->second.ctime, st.st_ctim)) {
       valence = counted->second.valence;
     } else {
-      // The folder's own snapshot gives its valence; the parent's stays cached beside it.
       volume->paths[id] = path;
-      if (auto child = Snapshot(volume, id, path, false)) {
-        valence = static_cast<uint32_t>((*child)->entries.size());
-        // Counted within a timestamp tick of a change, the count could miss a later one.
-        if (!(*child)->racy && (*child)->folder.st_ino == st.st_ino) {
-          snapshot->counted[st.st_ino] = {valence, (*child)->folder.st_mtim,
-                                          (*child)->folder.st_ctim};
+      ino_t counted = 0;
+      if (auto count = CountEntries(snapshot->dirFd.get(), entry.name, &counted)) {
+        valence = *count;
+        // Kept with the times the folder had before it was counted: a change after them gives
+        // it new ones. Not when counted within a timestamp tick of a change (the count could
+        // miss a later one), nor when the folder counted may not be the one asked about.
+        if (counted == st.st_ino && !WithinTimestampDoubt(st)) {
+          snapshot->counted[st.st_ino] = {valence, st.st_mtim, st.st_ctim};
         } else {
           snapshot->counted.erase(st.st_ino);
         }
@@ -215,9 +216,10 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
                        HFSUniStr255* outName, FSSpec* fsSpec, FSRef* parentRef) {
   if (!ref) return paramErr;
   return ReadGuarded([&]() -> OSErr {
-    auto found = NodeForRef(ref);
+    Node held;
+    auto found = NodeForRef(ref, &held);
     if (!found) return found.error();
-    const Node& node = *found;
+    const Node& node = **found;
     const struct stat& st = node.st;
     if (info && whichInfo) {
       SidecarSummary meta;
@@ -265,10 +267,16 @@ OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalo
       if (whichInfo & kFSCatInfoUserPrivs) info->userPrivileges = 0;
     }
     if (outName) {
-      std::u16string name = node.isRoot() ? tb::Utf16FromUtf8(node.volume->name).value_or(u"")
-                                          : UnicodeNameFromLinux(node.leaf());
-      outName->length = static_cast<UInt16>(std::min<size_t>(name.size(), 255));
-      std::memcpy(outName->unicode, name.data(), outName->length * sizeof(UniChar));
+      auto* into = reinterpret_cast<char16_t*>(outName->unicode);
+      size_t length = 0;
+      if (node.isRoot()) {
+        std::u16string name = tb::Utf16FromUtf8(node.volume->name).value_or(u"");
+        length = std::min<size_t>(name.size(), 255);
+        std::copy_n(name.begin(), length, into);
+      } else {
+        length = UnicodeNameFromLinux(node.leaf(), into, 255);
+      }
+      outName->length = static_cast<UInt16>(length);
     }
     if (fsSpec) {
       if (OSErr err = MakeSpec(node, fsSpec); err != noErr) return err;

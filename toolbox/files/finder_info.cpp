@@ -14,17 +14,33 @@ constexpr uint8_t kFolderInfo[] = {2, 2, 2, 2, 2, 2, 2, 2};
 constexpr uint8_t kFileExt[] = {2, 2, 2, 2, 1, 1, 2, 4};
 constexpr uint8_t kFolderExt[] = {2, 2, 4, 1, 1, 2, 4};
 
-// One 16-byte half: stored big-endian fields into host-order ones, and back.
+// One 16-byte half: stored big-endian fields into host-order ones, and back. The half has a
+// fixed size and the widths fill it exactly, so nothing is read past it; this runs for every
+// listed item, so it reads in place rather than through a reader.
+template <size_t N>
+constexpr bool FillsHalf(const uint8_t (&widths)[N]) {
+  size_t total = 0;
+  for (uint8_t w : widths) total += w;
+  return total == 16;
+}
+static_assert(FillsHalf(kFileInfo) && FillsHalf(kFolderInfo) && FillsHalf(kFileExt) &&
+              FillsHalf(kFolderExt));
+
 template <size_t N>
 void ToHost(const uint8_t (&widths)[N], std::span<const uint8_t, 16> from, uint8_t* to) {
-  core::ByteReader in(from);
+  const uint8_t* in = from.data();
   for (uint8_t w : widths) {
-    uint8_t v8 = 0;
-    uint16_t v16 = 0;
-    uint32_t v32 = 0;
-    if (w == 1 && in.ReadU8(&v8)) std::memcpy(to, &v8, 1);
-    if (w == 2 && in.ReadU16(&v16)) std::memcpy(to, &v16, 2);
-    if (w == 4 && in.ReadU32(&v32)) std::memcpy(to, &v32, 4);
+    if (w == 1) {
+      *to = *in;
+    } else if (w == 2) {
+      const uint16_t v = static_cast<uint16_t>(in[0] << 8 | in[1]);
+      std::memcpy(to, &v, 2);
+    } else {
+      const uint32_t v =
+          uint32_t{in[0]} << 24 | uint32_t{in[1]} << 16 | uint32_t{in[2]} << 8 | in[3];
+      std::memcpy(to, &v, 4);
+    }
+    in += w;
     to += w;
   }
 }

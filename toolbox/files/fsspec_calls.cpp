@@ -9,12 +9,20 @@
 #include "toolbox/files/catalog.h"
 #include "toolbox/files/guard.h"
 #include "toolbox/files/names.h"
+#include "toolbox/files/recent_nodes.h"
 
 using namespace tb::files;
 
 OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSpec* spec) {
   if (!spec) return paramErr;
   return ReadGuarded([&]() -> OSErr {
+    // The item just listed under this name: its record is the one the listing made.
+    if (RecentNode* recent = RecentSpec(vRefNum, dirID, fileName)) {
+      spec->vRefNum = recent->node.volume->vRefNum;
+      spec->parID = static_cast<SInt32>(recent->parentId);
+      tb::SetPascal(spec->name, sizeof spec->name, recent->specName);
+      return noErr;
+    }
     auto resolved = Resolve(vRefNum, dirID, fileName);
     if (!resolved) return resolved.error();
     if (resolved->node) return MakeSpec(*resolved->node, spec, KnownParentId(*resolved));
@@ -28,9 +36,10 @@ OSErr FSMakeFSSpec(SInt16 vRefNum, SInt32 dirID, ConstStr255Param fileName, FSSp
 OSErr FSpMakeFSRef(const FSSpec* source, FSRef* newRef) {
   if (!source || !newRef) return paramErr;
   return ReadGuarded([&]() -> OSErr {
-    auto node = NodeForSpec(source);
+    Node held;
+    auto node = NodeForSpec(source, &held);
     if (!node) return node.error();
-    MakeRef(*node, newRef);
+    MakeRef(**node, newRef);
     return noErr;
   });
 }

@@ -104,6 +104,19 @@ std::u16string UnicodeNameFromLinux(std::string_view leaf) {
   return out;
 }
 
+size_t UnicodeNameFromLinux(std::string_view leaf, char16_t* out, size_t capacity) {
+  // ASCII, the common case, without a string between: every listed item's name is asked for.
+  if (IsPlainAscii(leaf)) {
+    const size_t n = std::min(leaf.size(), capacity);
+    for (size_t i = 0; i < n; ++i) out[i] = leaf[i] == ':' ? u'/' : static_cast<char16_t>(leaf[i]);
+    return n;
+  }
+  std::u16string name = UnicodeNameFromLinux(leaf);
+  const size_t n = std::min(name.size(), capacity);
+  std::copy_n(name.begin(), n, out);
+  return n;
+}
+
 std::optional<std::string> LinuxNameFromUnicode(std::u16string_view name) {
   if (name.empty()) return std::nullopt;
   std::u16string swapped(name);

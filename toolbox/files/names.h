@@ -20,6 +20,8 @@ std::optional<std::string> LinuxNameFromToolbox(std::string_view macRoman);
 std::optional<uint32_t> ShortenedNameId(std::string_view macRoman);
 
 std::u16string UnicodeNameFromLinux(std::string_view leaf);
+// The same into `out`, cut at `capacity` code units; returns the count written.
+size_t UnicodeNameFromLinux(std::string_view leaf, char16_t* out, size_t capacity);
 std::optional<std::string> LinuxNameFromUnicode(std::u16string_view name);
 
 }  // namespace tb::files

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <PascalStrings.h>
 #include "toolbox/core/read_span.h"
 
 namespace tb::files {
@@ -32,7 +33,10 @@ template <typename Match>
 RecentNode* Find(Match&& match) {
   uint64_t epoch = SpanEpoch();
   if (epoch == 0) return nullptr;
-  for (auto& p : State().places) {
+  // Newest first: the calls about an item come right after it was read.
+  Recent& r = State();
+  for (size_t n = 1; n <= kPlaces; ++n) {
+    Place& p = r.places[(r.next + kPlaces - n) % kPlaces];
     if (p.epoch == epoch && match(p.recent)) return &p.recent;
   }
   return nullptr;
@@ -56,6 +60,13 @@ RecentNode* RecentSpec(Volume* volume, uint32_t parentId, std::string_view macRo
     return r.parentId == parentId && r.node.volume == volume && r.specName == macRoman &&
            !macRoman.empty();
   });
+}
+
+RecentNode* RecentSpec(SInt16 vRefNum, SInt32 parID, ConstStr255Param name) {
+  if (!name || parID < static_cast<SInt32>(fsRtDirID)) return nullptr;
+  Volume* volume = VolumeByRefNum(vRefNum);
+  if (!volume) return nullptr;
+  return RecentSpec(volume, static_cast<uint32_t>(parID), PascalView(name));
 }
 
 std::string RecentPathHint(Volume* volume, uint32_t id) {

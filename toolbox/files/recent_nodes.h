@@ -29,6 +29,9 @@ RecentNode* RecentById(Volume* volume, uint32_t id);
 RecentNode* RecentChild(Volume* volume, uint32_t parentId, std::string_view leaf);
 // By toolbox name in a folder, as an FSSpec gives it.
 RecentNode* RecentSpec(Volume* volume, uint32_t parentId, std::string_view macRoman);
+// The same for an FSSpec's parts (a folder ID, a plain name): a name with a path in it, a folder
+// ID below the root's or a volume not known finds nothing.
+RecentNode* RecentSpec(SInt16 vRefNum, SInt32 parID, ConstStr255Param name);
 // Where an item recently read was, however long ago and whatever happened since: a place to
 // look first (and verify) before walking the volume for its ID. Empty when none is known.
 std::string RecentPathHint(Volume* volume, uint32_t id);

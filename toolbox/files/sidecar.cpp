@@ -19,19 +19,11 @@
 namespace tb::files {
 namespace {
 
-SidecarSummary Summarize(int fd) {
+constexpr size_t kPrefix = 4096;
+
+// What the sidecar open as `fd` holds, from its first `got` bytes and its size.
+SidecarSummary Summarize(int fd, const uint8_t* prefix, ssize_t got, uint64_t size) {
   SidecarSummary out;
-  if (fd < 0) return out;
-  uint8_t prefix[4096];
-  ssize_t got = pread(fd, prefix, sizeof prefix, 0);
-  if (got <= 0) return out;
-  // A short read of a regular file ends at its end; only a larger file needs its size asked.
-  uint64_t size = static_cast<uint64_t>(got);
-  if (got == sizeof prefix) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return out;
-    size = static_cast<uint64_t>(st.st_size);
-  }
   auto descriptors = appledouble::ReadDescriptors(
       std::span<const uint8_t>(prefix, static_cast<size_t>(got)), size);
   if (!descriptors) return out;
@@ -66,6 +58,39 @@ SidecarSummary Summarize(int fd) {
   return out;
 }
 
+SidecarSummary Summarize(int fd) {
+  if (fd < 0) return {};
+  uint8_t prefix[kPrefix];
+  ssize_t got = pread(fd, prefix, sizeof prefix, 0);
+  if (got <= 0) return {};
+  // A short read of a regular file ends at its end; only a larger file needs its size asked.
+  uint64_t size = static_cast<uint64_t>(got);
+  if (got == sizeof prefix) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {};
+    size = static_cast<uint64_t>(st.st_size);
+  }
+  return Summarize(fd, prefix, got, size);
+}
+
+// Opens "._name" the way a sidecar is opened: non-blocking, so that a FIFO of that name cannot
+// hang a listing; `st` receives what it is. An invalid descriptor for what cannot be a sidecar.
+Fd OpenSidecarEntry(int dirFd, std::string_view leaf, unsigned char type, struct stat* st) {
+  auto slash = leaf.rfind('/');
+  if (!IsSidecarName(leaf.substr(slash == std::string_view::npos ? 0 : slash + 1))) return Fd();
+  if (type != DT_UNKNOWN && type != DT_REG) return Fd();
+  Fd fd(openat(dirFd, std::string(leaf).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!fd || fstat(fd.get(), st) != 0 || !S_ISREG(st->st_mode)) return Fd();
+  return fd;
+}
+
+bool HasMagic(const uint8_t* bytes, ssize_t got) {
+  if (got < 4) return false;
+  core::ByteReader in(std::span<const uint8_t>(bytes, 4));
+  uint32_t value = 0;
+  return in.ReadU32(&value) && value == appledouble::kMagic;
+}
+
 }  // namespace
 
 bool IsSidecarName(std::string_view leaf) {
@@ -73,18 +98,23 @@ bool IsSidecarName(std::string_view leaf) {
 }
 
 bool IsSidecarEntry(int dirFd, std::string_view leaf, unsigned char type) {
-  auto slash = leaf.rfind('/');
-  if (!IsSidecarName(leaf.substr(slash == std::string_view::npos ? 0 : slash + 1))) return false;
-  if (type != DT_UNKNOWN && type != DT_REG) return false;
-  // Non-blocking, so that a FIFO of that name cannot hang a listing.
-  Fd fd(openat(dirFd, std::string(leaf).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   struct stat st;
-  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  Fd fd = OpenSidecarEntry(dirFd, leaf, type, &st);
+  if (!fd) return false;
   uint8_t magic[4];
-  if (pread(fd.get(), magic, sizeof magic, 0) != sizeof magic) return false;
-  core::ByteReader in(magic);
-  uint32_t value = 0;
-  return in.ReadU32(&value) && value == appledouble::kMagic;
+  return HasMagic(magic, pread(fd.get(), magic, sizeof magic, 0));
+}
+
+bool ReadSidecarEntry(int dirFd, std::string_view leaf, unsigned char type,
+                      SidecarSummary* summary) {
+  struct stat st;
+  Fd fd = OpenSidecarEntry(dirFd, leaf, type, &st);
+  if (!fd) return false;
+  uint8_t prefix[kPrefix];
+  ssize_t got = pread(fd.get(), prefix, sizeof prefix, 0);
+  if (!HasMagic(prefix, got)) return false;
+  *summary = Summarize(fd.get(), prefix, got, static_cast<uint64_t>(st.st_size));
+  return true;
 }
 
 std::string SidecarPath(std::string_view itemPath) {

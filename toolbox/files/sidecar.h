@@ -29,6 +29,10 @@ struct SidecarSummary {
 };
 // From "._leaf" inside the open folder `dirFd`; a missing or unreadable file reads as blank.
 SidecarSummary ReadSidecarSummary(int dirFd, std::string_view leaf);
+// IsSidecarEntry, and for a sidecar what it holds, in one reading of it: a folder's listing
+// meets each sidecar as an entry of its own.
+bool ReadSidecarEntry(int dirFd, std::string_view leaf, unsigned char type,
+                      SidecarSummary* summary);
 SidecarSummary ReadSidecarSummary(std::string_view itemPath);
 
 // The whole sidecar; a missing or damaged file reads as an empty one.

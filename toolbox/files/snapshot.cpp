@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "toolbox/core/read_span.h"
@@ -44,6 +44,7 @@ bool Current(FolderSnapshot& s, bool continuing) {
     }
     s.folder = now;
     s.verifiedIn = epoch;
+    s.sidecarsRead.clear();  // read in a span gone by
   }
   // Taken within the doubt of a change, and the doubt has passed with the folder's times the
   // same: read again once, and the new snapshot is trusted (a racy one would never be).
@@ -68,13 +69,16 @@ OSErr Fill(FolderSnapshot& s) {
     close(fd);
     return ErrorFromErrno(errno);
   }
-  std::unordered_set<std::string> sidecars;
-  std::vector<FolderSnapshot::Entry> entries;
+  std::unordered_map<std::string, SidecarSummary> sidecars;
+  // Read into a deque, sorted by place and put in that order in place: a folder of thousands
+  // neither moves its names about at every step of the sort nor is copied as it grows.
+  std::deque<FolderSnapshot::Entry> entries;
   while (dirent* d = readdir(dir)) {
     std::string_view name = d->d_name;
     if (name == "." || name == "..") continue;
-    if (IsSidecarEntry(s.dirFd.get(), name, d->d_type)) {
-      sidecars.emplace(name.substr(2));
+    // Each sidecar is read as it is recognised: its item's listing asks for what it holds.
+    if (SidecarSummary summary; ReadSidecarEntry(s.dirFd.get(), name, d->d_type, &summary)) {
+      sidecars.emplace(name.substr(2), summary);
       continue;
     }
     entries.push_back({std::string(name), CatalogKey(name), d->d_ino, d->d_type, false});
@@ -83,13 +87,30 @@ OSErr Fill(FolderSnapshot& s) {
   if (!sidecars.empty()) {
     for (auto& e : entries) e.hasSidecar = sidecars.count(e.name) != 0;
   }
-  std::sort(entries.begin(), entries.end(), Before);
-  s.entries.assign(std::make_move_iterator(entries.begin()),
-                   std::make_move_iterator(entries.end()));
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  int64_t changed = std::max(Nanos(s.folder.st_mtim), Nanos(s.folder.st_ctim));
-  s.racy = Nanos(now) - changed < kRacyNanoseconds;
+  s.sidecarsRead = std::move(sidecars);
+  s.sidecarsReadIn = SpanEpoch();
+  std::vector<uint32_t> order(entries.size());  // order[i]: the entry that goes to place i
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return Before(entries[a], entries[b]); });
+  // Each cycle of the permutation is followed once; a place done is marked by its own index.
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    FolderSnapshot::Entry held = std::move(entries[i]);
+    uint32_t at = i;
+    for (;;) {
+      const uint32_t from = order[at];
+      order[at] = at;
+      if (from == i) {
+        entries[at] = std::move(held);
+        break;
+      }
+      entries[at] = std::move(entries[from]);
+      at = from;
+    }
+  }
+  s.entries = std::move(entries);
+  s.racy = WithinTimestampDoubt(s.folder);
   return noErr;
 }
 
@@ -108,12 +129,19 @@ void Drop(FolderSnapshot* s) {
 }  // namespace
 
 const FolderSnapshot::Entry* FolderSnapshot::find(std::string_view leaf) const {
-  std::u16string key = CatalogKey(leaf);
+  std::string key = CatalogKey(leaf);
   auto it = std::lower_bound(entries.begin(), entries.end(), 0, [&](const Entry& e, int) {
     return CatalogBefore(e.key, e.name, key, leaf);
   });
   if (it == entries.end() || it->name != leaf) return nullptr;
   return &*it;
+}
+
+SidecarSummary FolderSnapshot::sidecarOf(const Entry& entry) const {
+  if (sidecarsReadIn != 0 && sidecarsReadIn == SpanEpoch()) {
+    if (auto it = sidecarsRead.find(entry.name); it != sidecarsRead.end()) return it->second;
+  }
+  return ReadSidecarSummary(dirFd.get(), entry.name);
 }
 
 FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuing) {
@@ -153,6 +181,37 @@ Result<FolderSnapshot*> Snapshot(Volume* volume, uint32_t folderId, const std::s
   cache.insert(cache.begin(), std::move(s));
   if (cache.size() > kKept) cache.pop_back();
   return cache.front().get();
+}
+
+bool WithinTimestampDoubt(const struct stat& folder) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t changed = std::max(Nanos(folder.st_mtim), Nanos(folder.st_ctim));
+  return Nanos(now) - changed < kRacyNanoseconds;
+}
+
+std::optional<uint32_t> CountEntries(int dirFd, const std::string& leaf, ino_t* ino) {
+  *ino = 0;
+  Fd dir(openat(dirFd, leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return std::nullopt;
+  // The entries read straight from the kernel: a directory stream would ask about the
+  // descriptor first, twice, for each folder counted.
+  alignas(dirent64) char buffer[16384];
+  uint32_t count = 0;
+  for (;;) {
+    ssize_t got = getdents64(dir.get(), buffer, sizeof buffer);
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+      at += d->d_reclen;
+      std::string_view name = d->d_name;
+      if (name == ".") *ino = d->d_ino;
+      if (name == "." || name == ".." || IsSidecarEntry(dir.get(), name, d->d_type)) continue;
+      ++count;
+    }
+  }
+  return count;
 }
 
 void ForgetSnapshots() {

@@ -9,20 +9,22 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "toolbox/files/posix.h"
 #include "toolbox/files/result.h"
+#include "toolbox/files/sidecar.h"
 #include "toolbox/files/volumes.h"
 
 namespace tb::files {
 
 struct FolderSnapshot {
   struct Entry {
-    std::string name;    // Linux leaf
-    std::u16string key;  // CatalogKey(name)
+    std::string name;  // Linux leaf
+    std::string key;   // CatalogKey(name)
     ino_t ino = 0;
     unsigned char type = 0;  // d_type
     bool hasSidecar = false;
@@ -46,9 +48,16 @@ struct FolderSnapshot {
   // Sorted by CatalogBefore; a deque, so that taking the first entry away (a folder emptied
   // from its start) costs one step.
   std::deque<Entry> entries;
+  // What the sidecars held when the folder was read, by their items' leaves: taken as known only
+  // in the read span they were read in (a sidecar can change with its folder's times the same).
+  std::unordered_map<std::string, SidecarSummary> sidecarsRead;
+  uint64_t sidecarsReadIn = 0;
 
   // The entry of a Linux leaf, or null.
   const Entry* find(std::string_view leaf) const;
+  // What the entry's sidecar holds (it has one): as read with the folder in the running read
+  // span, else read now.
+  SidecarSummary sidecarOf(const Entry& entry) const;
 };
 
 // The snapshot of folder `folderId` at `path` (already known to be that folder). With
@@ -62,6 +71,16 @@ FolderSnapshot* CachedSnapshot(Volume* volume, uint32_t folderId, bool continuin
 // The current snapshot of the folder at `path`, if one is kept; no walk is started for it.
 FolderSnapshot* CachedSnapshotAt(std::string_view path, bool continuing);
 void ForgetSnapshots();
+
+// Whether the folder changed so lately (its times) that a change following within the file
+// system's timestamp granularity could leave them the same: what is read of it now is not kept
+// for later spans.
+bool WithinTimestampDoubt(const struct stat& folder);
+
+// The number of entries a snapshot of the folder `leaf` inside the open folder `dirFd` would
+// hold (sidecars left out), read without making one: a listing counts every folder it lists.
+// `ino` receives the folder's inode as its own listing gives it ("."), 0 when it gives none.
+std::optional<uint32_t> CountEntries(int dirFd, const std::string& leaf, ino_t* ino);
 
 // A change the toolbox makes: nothing read before it in the running read span is taken as
 // known after it.

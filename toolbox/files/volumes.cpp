@@ -117,7 +117,15 @@ const char* SystemDiskVariable() {
 Volume* SystemDisk() {
   auto& m = Volumes();
   const char* env = SystemDiskVariable();
-  if (env && *env && m.configured == env && !m.systemDisk.root.empty()) return &m.systemDisk;
+  // The very entry already found to name the mounted disk: setenv replaces an entry, it does not
+  // write over one, so the same entry still says the same (asked several times per call).
+  static const char* matched = nullptr;
+  if (env && env == matched && !m.systemDisk.root.empty()) return &m.systemDisk;
+  if (env && *env && m.configured == env && !m.systemDisk.root.empty()) {
+    matched = env;
+    return &m.systemDisk;
+  }
+  matched = nullptr;
   std::string wanted = env && *env ? env : DefaultSystemDiskPath();
   if (wanted != m.configured || m.systemDisk.root.empty()) {
     std::error_code ignored;
@@ -175,7 +183,9 @@ uint32_t NodeId(const Volume& volume, dev_t dev, ino_t ino) {
 }
 
 std::string JoinPath(std::string_view folder, std::string_view leaf) {
-  std::string out(folder);
+  std::string out;
+  out.reserve(folder.size() + 1 + leaf.size());  // one allocation: a listing joins every entry
+  out = folder;
   if (out.empty() || out.back() != '/') out += '/';
   out += leaf;
   return out;

@@ -15,6 +15,9 @@ namespace tb {
 
 // The string's text as UTF-8 (empty for a null reference).
 std::string Utf8FromCFString(CFStringRef string);
+// UTF-16 text (a menu item's, as MenuView.h shows it) as UTF-8; unpaired surrogates become
+// U+FFFD.
+std::string Utf8FromUtf16(std::u16string_view utf16);
 // A new string (caller releases) with the UTF-8 text; invalid sequences become U+FFFD.
 CFStringRef CFStringFromUtf8(std::string_view utf8);
 // The string's UTF-16 text (empty for a null reference); valid while the string lives and is

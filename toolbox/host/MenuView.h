@@ -2,7 +2,7 @@
 // menu, read-only. A driver reads everything from here and keeps no state of its own.
 #pragma once
 
-#include <map>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,7 +14,13 @@ namespace tb::menus {
 
 // A property key: creator, then tag.
 using PropertyKey = std::pair<OSType, OSType>;
-using Properties = std::map<PropertyKey, std::vector<unsigned char>>;
+// An item holds a few properties, looked up by key; their bytes (often a few) are kept in place
+// when they fit.
+struct Property {
+  PropertyKey key;
+  std::string bytes;
+};
+using Properties = std::vector<Property>;
 
 struct Item {
   std::u16string text;
@@ -40,8 +46,10 @@ struct Menu {
   MenuAttributes attributes = 0;
   std::u16string title;
   bool enabled = true;
-  std::vector<Item> items;  // items[0] is item 1
-  Properties properties;    // item 0
+  // items[0] is item 1. A deque: a menu listing a large folder grows to tens of thousands of
+  // items, one at a time, without moving those it holds.
+  std::deque<Item> items;
+  Properties properties;  // item 0
 };
 
 // The menu behind a live MenuRef, or nullptr for a null or disposed one.

@@ -72,18 +72,20 @@ OSErr GetIconRefFromFSRef(const FSRef* ref, IconRef* theIconRef, SInt16* theLabe
   *theIconRef = nullptr;
   return tb::Guarded([&]() -> OSErr {
     // One reading of the item gives the Finder flags and Launch Services' flags alike.
-    tb::launch::ItemFacts facts;
+    const tb::launch::ItemFacts* facts = nullptr;
     if (OSErr err = tb::launch::ReadFacts(ref, &facts); err != noErr) return err;
-    UInt16 finderFlags = facts.finderFlags;
+    // Taken before the custom icon is looked for: that reads other items.
+    const UInt16 finderFlags = facts->finderFlags;
+    const bool isFolder = facts->isFolder;
+    const OSType generic = GenericIconType(tb::launch::FlagsOf(*facts));
     if (theLabel) *theLabel = static_cast<SInt16>((finderFlags & kColor) >> 1);
     if (finderFlags & kHasCustomIcon) {
-      if (IconRef icon = CustomIcon(ref, facts.isFolder)) {
+      if (IconRef icon = CustomIcon(ref, isFolder)) {
         *theIconRef = icon;
         return noErr;
       }
     }
-    return GetIconRef(kOnSystemDisk, kSystemIconsCreator,
-                      GenericIconType(tb::launch::FlagsOf(facts)), theIconRef);
+    return GetIconRef(kOnSystemDisk, kSystemIconsCreator, generic, theIconRef);
   });
 }
 

@@ -31,8 +31,9 @@ OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName
   if (!inRef || !outDisplayName) return paramErr;
   *outDisplayName = nullptr;
   return tb::Guarded([&]() -> OSStatus {
-    ItemFacts item;
-    if (OSErr err = ReadFacts(inRef, &item); err != noErr) return err;
+    const ItemFacts* facts = nullptr;
+    if (OSErr err = ReadFacts(inRef, &facts); err != noErr) return err;
+    const ItemFacts& item = *facts;
     std::u16string_view shown = item.name;
     if (!item.isVolume && (item.finderFlags & kExtensionHidden)) {
       std::u16string_view ext = ExtensionOf(shown);
@@ -48,8 +49,9 @@ OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInf
   if (!inItemRef || !outItemInfo) return paramErr;
   std::memset(outItemInfo, 0, sizeof *outItemInfo);
   return tb::Guarded([&]() -> OSStatus {
-    ItemFacts item;
-    if (OSErr err = ReadFacts(inItemRef, &item); err != noErr) return err;
+    const ItemFacts* facts = nullptr;
+    if (OSErr err = ReadFacts(inItemRef, &facts); err != noErr) return err;
+    const ItemFacts& item = *facts;
     outItemInfo->flags = FlagsOf(item) & RequestedFlags(inWhichInfo);
     if (inWhichInfo & kLSRequestTypeCreator) {
       outItemInfo->filetype = item.type;

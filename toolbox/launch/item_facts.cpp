@@ -8,9 +8,33 @@
 #include <climits>
 #include <cstring>
 
+#include "toolbox/core/read_span.h"
+
 namespace tb::launch {
 
 namespace {
+
+// The facts read last inside the running read span: a listing asks about one item several
+// times in a row (its display name, its flags, its icon), and the span already takes the item
+// as it was read. Outside any span nothing is kept.
+struct KeptFacts {
+  uint64_t epoch = 0;
+  FSRef ref{};
+  bool withPath = false;
+  ItemFacts facts;
+};
+
+KeptFacts& Kept() {
+  // Per thread, as the pointer handed out is; made once and kept for the thread's life (a
+  // thread-local object of its own would be asked about its construction at every access).
+  thread_local KeptFacts* kept = nullptr;
+  if (!kept) kept = new KeptFacts;
+  return *kept;
+}
+
+bool SameRef(const FSRef& a, const FSRef& b) {
+  return std::memcmp(a.hidden, b.hidden, sizeof a.hidden) == 0;
+}
 
 // The Finder flags sit at offset 8 of both FInfo and DInfo.
 UInt16 FinderFlagsOf(const FSCatalogInfo& info) {
@@ -33,8 +57,16 @@ bool IEqualsAscii(std::u16string_view a, std::string_view b) {
 
 }  // namespace
 
-OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath) {
+OSErr ReadFacts(const FSRef* ref, const ItemFacts** out, bool withPath) {
   if (!ref || !out) return paramErr;
+  KeptFacts& kept = Kept();
+  const uint64_t epoch = SpanEpoch();
+  if (epoch != 0 && kept.epoch == epoch && SameRef(kept.ref, *ref) &&
+      (kept.withPath || !withPath)) {
+    *out = &kept.facts;
+    return noErr;
+  }
+  kept.epoch = 0;
   FSCatalogInfo info{};
   HFSUniStr255 name{};
   // The permissions carry the Linux mode, so a link is known without another lstat.
@@ -42,24 +74,34 @@ OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath) {
       ref, kFSCatInfoNodeFlags | kFSCatInfoNodeID | kFSCatInfoPermissions | kFSCatInfoFinderInfo,
       &info, &name, nullptr, nullptr);
   if (err != noErr) return err;
-  *out = ItemFacts{};
-  out->name.assign(reinterpret_cast<const char16_t*>(name.unicode), name.length);
-  out->isFolder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
-  out->isVolume = info.nodeID == fsRtDirID;
-  out->finderFlags = out->isVolume ? 0 : FinderFlagsOf(info);
-  if (!out->isFolder) {
+  ItemFacts& facts = kept.facts;
+  facts.name.assign(reinterpret_cast<const char16_t*>(name.unicode), name.length);
+  facts.path.clear();
+  facts.isFolder = (info.nodeFlags & kFSNodeIsDirectoryMask) != 0;
+  facts.isVolume = info.nodeID == fsRtDirID;
+  facts.finderFlags = facts.isVolume ? 0 : FinderFlagsOf(info);
+  facts.type = 0;
+  facts.creator = 0;
+  if (!facts.isFolder) {
     FInfo finfo;
     std::memcpy(&finfo, info.finderInfo, sizeof finfo);
-    out->type = finfo.fdType;
-    out->creator = finfo.fdCreator;
+    facts.type = finfo.fdType;
+    facts.creator = finfo.fdCreator;
   }
-  out->isSymlink = S_ISLNK(info.permissions[2]);
+  facts.isSymlink = S_ISLNK(info.permissions[2]);
   if (withPath) {
     std::array<UInt8, PATH_MAX> path{};
     if (FSRefMakePath(ref, path.data(), path.size()) == noErr) {
-      out->path = reinterpret_cast<const char*>(path.data());
+      facts.path = reinterpret_cast<const char*>(path.data());
     }
   }
+  // Kept for the span the calls above read in (none outside a dispatch).
+  if (epoch != 0 && SpanEpoch() == epoch) {
+    kept.epoch = epoch;
+    kept.ref = *ref;
+    kept.withPath = withPath;
+  }
+  *out = &facts;
   return noErr;
 }
 

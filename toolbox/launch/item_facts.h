@@ -22,8 +22,8 @@ struct ItemFacts {
 };
 
 // noErr and the facts, or the File Manager's error for an unknown item: one catalog read, and
-// with `withPath` one more call for the Linux path.
-OSErr ReadFacts(const FSRef* ref, ItemFacts* out, bool withPath = false);
+// with `withPath` one more call for the Linux path. `*out` is good until the next call.
+OSErr ReadFacts(const FSRef* ref, const ItemFacts** out, bool withPath = false);
 
 // The extension of a name without its dot ("txt" of "a.txt"), or empty when there is none:
 // a leading dot (".profile") or a trailing one ("a.") marks no extension, nor does one

@@ -62,9 +62,9 @@ OSStatus LSCopyKindStringForRef(const FSRef* inFSRef, CFStringRef* outKindString
   if (!inFSRef || !outKindString) return paramErr;
   *outKindString = nullptr;
   return tb::Guarded([&]() -> OSStatus {
-    ItemFacts item;
+    const ItemFacts* item = nullptr;
     if (OSErr err = ReadFacts(inFSRef, &item, true); err != noErr) return err;
-    *outKindString = tb::CFStringFromUtf8(KindOf(item));
+    *outKindString = tb::CFStringFromUtf8(KindOf(*item));
     return *outKindString ? noErr : memFullErr;
   });
 }

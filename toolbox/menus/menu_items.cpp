@@ -1,4 +1,8 @@
 // Adding, removing and naming menu items.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include <PascalStrings.h>
 #include "toolbox/cf/string.h"
 #include "toolbox/core/guard.h"
@@ -80,12 +84,17 @@ OSStatus DeleteMenuItems(MenuRef menu, MenuItemIndex firstItem, ItemCount numIte
   if (firstItem < 1 || firstItem > items.size()) return menuItemNotFoundErr;
   numItems = std::min<ItemCount>(numItems, items.size() - (firstItem - 1));  // up to the end
   return tb::Guarded([&]() -> OSStatus {
-    // Move the items out first: releasing a submenu may free menus, but never this one, which
-    // the caller holds.
-    std::vector<Item> removed(std::make_move_iterator(items.begin() + (firstItem - 1)),
-                              std::make_move_iterator(items.begin() + (firstItem - 1 + numItems)));
-    items.erase(items.begin() + (firstItem - 1), items.begin() + (firstItem - 1 + numItems));
-    for (Item& item : removed) tb::menus::ReleaseItemContents(item);
+    const auto first = items.begin() + (firstItem - 1), last = first + numItems;
+    // The submenus are released once the items are gone: releasing one may free menus, but
+    // never this one, which the caller holds. Room for them is made before anything changes.
+    std::vector<MenuRef> submenus;
+    submenus.reserve(std::count_if(first, last, [](const Item& item) { return item.submenu; }));
+    for (auto it = first; it != last; ++it) {
+      if (it->submenu) submenus.push_back(std::exchange(it->submenu, nullptr));
+      tb::menus::ReleaseItemContents(*it);
+    }
+    items.erase(first, last);
+    for (MenuRef submenu : submenus) ReleaseMenu(submenu);
     return noErr;
   });
 }

@@ -18,8 +18,13 @@ std::unordered_set<MenuRef>& LiveMenus() {
 IconHook gAcquireIcon = nullptr;
 IconHook gReleaseIcon = nullptr;
 
+// The menu last found live: a menu's calls come in runs (a listing fills one menu with
+// thousands of items, several calls each).
+MenuRef gLastLive = nullptr;
+
 void FreeMenu(MenuRef menu) {
   LiveMenus().erase(menu);
+  if (gLastLive == menu) gLastLive = nullptr;
   for (Item& item : menu->menu.items) ReleaseItemContents(item);
   tb::events::DisposeTarget(menu->target);
   delete menu;
@@ -28,7 +33,10 @@ void FreeMenu(MenuRef menu) {
 }  // namespace
 
 OpaqueMenuRef* Live(MenuRef menu) {
-  return menu && LiveMenus().count(menu) ? menu : nullptr;
+  if (menu && menu == gLastLive) return menu;
+  if (!menu || !LiveMenus().count(menu)) return nullptr;
+  gLastLive = menu;
+  return menu;
 }
 
 Item* ItemAt(MenuRef menu, long index) {

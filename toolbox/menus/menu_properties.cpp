@@ -1,4 +1,5 @@
 // Item properties: bytes stored under a creator and a tag.
+#include <algorithm>
 #include <cstring>
 
 #include "toolbox/core/guard.h"
@@ -21,6 +22,12 @@ OSStatus TableOf(MenuRef menu, MenuItemIndex index, Properties** out) {
   return noErr;
 }
 
+Properties::iterator Find(Properties& table, OSType creator, OSType tag) {
+  return std::find_if(table.begin(), table.end(), [&](const tb::menus::Property& p) {
+    return p.key.first == creator && p.key.second == tag;
+  });
+}
+
 }  // namespace
 
 OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propertyCreator,
@@ -31,7 +38,13 @@ OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propertyCr
   if (OSStatus err = TableOf(menu, item, &table); err != noErr) return err;
   auto bytes = static_cast<const unsigned char*>(propertyData);
   return tb::Guarded([&]() -> OSStatus {
-    (*table)[{propertyCreator, propertyTag}].assign(bytes, bytes + propertySize);
+    auto found = Find(*table, propertyCreator, propertyTag);
+    if (found == table->end()) {
+      // Items that hold one property mostly hold a second.
+      if (table->empty()) table->reserve(2);
+      found = table->insert(table->end(), {{propertyCreator, propertyTag}, {}});
+    }
+    found->bytes.assign(reinterpret_cast<const char*>(bytes), propertySize);
     return noErr;
   });
 }
@@ -41,9 +54,9 @@ OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propertyCr
                              void* propertyBuffer) {
   Properties* table;
   if (OSStatus err = TableOf(menu, item, &table); err != noErr) return err;
-  auto found = table->find({propertyCreator, propertyTag});
+  auto found = Find(*table, propertyCreator, propertyTag);
   if (found == table->end()) return menuPropertyNotFoundErr;
-  const auto& bytes = found->second;
+  const auto& bytes = found->bytes;
   size_t n = std::min<size_t>(bufferSize, bytes.size());
   if (n && !propertyBuffer) return paramErr;
   if (n) std::memcpy(propertyBuffer, bytes.data(), n);
@@ -56,9 +69,9 @@ OSStatus GetMenuItemPropertySize(MenuRef menu, MenuItemIndex item, OSType proper
   if (!size) return paramErr;
   Properties* table;
   if (OSStatus err = TableOf(menu, item, &table); err != noErr) return err;
-  auto found = table->find({propertyCreator, propertyTag});
+  auto found = Find(*table, propertyCreator, propertyTag);
   if (found == table->end()) return menuPropertyNotFoundErr;
-  *size = static_cast<UInt32>(found->second.size());
+  *size = static_cast<UInt32>(found->bytes.size());
   return noErr;
 }
 
@@ -66,5 +79,8 @@ OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, OSType propert
                                 OSType propertyTag) {
   Properties* table;
   if (OSStatus err = TableOf(menu, item, &table); err != noErr) return err;
-  return table->erase({propertyCreator, propertyTag}) ? noErr : menuPropertyNotFoundErr;
+  auto found = Find(*table, propertyCreator, propertyTag);
+  if (found == table->end()) return menuPropertyNotFoundErr;
+  table->erase(found);
+  return noErr;
 }

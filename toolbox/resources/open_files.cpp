@@ -1,6 +1,7 @@
 #include "toolbox/resources/open_files.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <MacErrors.h>
@@ -10,12 +11,13 @@
 namespace tb::resources {
 
 ResourceFile::ResourceFile(std::unique_ptr<ForkStore> store, ResourceMap map, bool writable,
-                           std::string key)
+                           std::string key, std::optional<ForkLayout> layout)
     : store_(std::move(store)),
       reserved_(map.reserved),
       attributes_(map.attributes),
       writable_(writable),
-      key_(std::move(key)) {
+      key_(std::move(key)),
+      layout_(layout) {
   for (auto& type : map.types) {
     // Some writers split one type over two entries; keep one entry per type.
     TypeEntry* entry = findType(type.type);
@@ -69,11 +71,37 @@ LoadedResource* ResourceFile::findHandle(Handle h, ResType* type) {
   return nullptr;
 }
 
-Handle ResourceFile::load(LoadedResource& res) {
-  if (!res.handle) {
-    res.handle =
-        NewHandleWith(res.resource.data.data(), static_cast<Size>(res.resource.data.size()));
+Handle ResourceFile::load(LoadedResource& res, OSErr* err) {
+  *err = noErr;
+  if (res.handle) return res.handle;
+  Resource& r = res.resource;
+  if (r.unread) {
+    // Read now, from the fork: its length word, then its bytes.
+    std::array<unsigned char, 4> word{};
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    if (!layout_) {
+      *err = mapReadErr;
+    } else if (OSErr read = store_->read(uint64_t{layout_->dataOffset} + *r.unread, word);
+               read != noErr) {
+      *err = read == eofErr ? mapReadErr : read;
+    } else {
+      *err = ResourceDataExtent(*layout_, *r.unread, word, &offset, &length);
+    }
+    if (*err == noErr) {
+      std::vector<unsigned char> data(length);
+      OSErr read = store_->read(offset, data);
+      if (read != noErr) {
+        *err = read == eofErr ? mapReadErr : read;
+      } else {
+        r.data = std::move(data);
+        r.unread.reset();
+      }
+    }
+    if (*err != noErr) return nullptr;
   }
+  res.handle = NewHandleWith(r.data.data(), static_cast<Size>(r.data.size()));
+  if (!res.handle) *err = memFullErr;
   return res.handle;
 }
 
@@ -209,16 +237,38 @@ OSErr OpenFiles::close(SInt16 refNum) {
   return err;
 }
 
-SInt16 OpenResourceFile(std::span<const unsigned char> bytes, std::unique_ptr<ForkStore> store,
-                        bool writable, std::string key, OSErr* err) {
+namespace {
+
+// A read of the fork that finds it shorter than it said: not a sound map.
+OSErr ReadPart(ForkStore& store, uint64_t offset, std::span<unsigned char> out) {
+  OSErr err = store.read(offset, out);
+  return err == eofErr ? OSErr{mapReadErr} : err;
+}
+
+}  // namespace
+
+SInt16 OpenResourceFile(std::unique_ptr<ForkStore> store, uint64_t forkSize, bool writable,
+                        std::string key, OSErr* err) {
   ResourceMap map;
-  if (OSErr parsed = ParseResourceFork(bytes, &map); parsed != noErr) {
-    *err = parsed;
-    return -1;
+  std::optional<ForkLayout> layout;
+  if (writable) {
+    std::vector<unsigned char> bytes(forkSize);
+    *err = ReadPart(*store, 0, bytes);
+    if (*err == noErr) *err = ParseResourceFork(bytes, &map);
+  } else {
+    std::vector<unsigned char> prefix(std::min<uint64_t>(forkSize, kForkPrefix));
+    layout.emplace();
+    *err = ReadPart(*store, 0, prefix);
+    if (*err == noErr) *err = ReadForkLayout(prefix, forkSize, &*layout);
+    if (*err == noErr) {
+      std::vector<unsigned char> mapBytes(layout->mapLength);
+      *err = ReadPart(*store, layout->mapOffset, mapBytes);
+      if (*err == noErr) *err = ParseResourceMap(prefix, *layout, mapBytes, &map);
+    }
   }
-  auto file =
-      std::make_unique<ResourceFile>(std::move(store), std::move(map), writable, std::move(key));
-  *err = noErr;
+  if (*err != noErr) return -1;
+  auto file = std::make_unique<ResourceFile>(std::move(store), std::move(map), writable,
+                                             std::move(key), layout);
   return OpenFiles::shared().add(std::move(file));
 }
 

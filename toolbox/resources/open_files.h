@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class ForkStore {
   virtual SInt16 refNum() const = 0;
   // Replaces the whole fork.
   virtual OSErr replace(std::span<const unsigned char> bytes) = 0;
+  // Reads `out.size()` bytes from `offset`; eofErr when the fork ends before them.
+  virtual OSErr read(uint64_t offset, std::span<unsigned char> out) = 0;
 };
 
 struct LoadedResource {
@@ -34,7 +37,10 @@ struct TypeEntry {
 
 class ResourceFile {
  public:
-  ResourceFile(std::unique_ptr<ForkStore> store, ResourceMap map, bool writable, std::string key);
+  // `layout`, for a map read without its data: where its resources' data is read from when
+  // they are.
+  ResourceFile(std::unique_ptr<ForkStore> store, ResourceMap map, bool writable, std::string key,
+               std::optional<ForkLayout> layout = std::nullopt);
   ~ResourceFile();  // disposes the loaded handles
   ResourceFile(const ResourceFile&) = delete;
   ResourceFile& operator=(const ResourceFile&) = delete;
@@ -53,8 +59,9 @@ class ResourceFile {
   LoadedResource* find(ResType type, SInt16 id);
   LoadedResource* findNamed(ResType type, std::string_view name);
   LoadedResource* findHandle(Handle h, ResType* type = nullptr);
-  // Loads the resource's data into its handle (once).
-  Handle load(LoadedResource& res);
+  // Loads the resource's data into its handle (once): nullptr with `*err` set when it cannot
+  // be read (mapReadErr for a damaged one) or held (memFullErr).
+  Handle load(LoadedResource& res, OSErr* err);
   LoadedResource& add(ResType type, Resource resource, Handle h);
   // Drops the entry; its handle, if any, is the caller's afterwards.
   void remove(Handle h);
@@ -71,6 +78,7 @@ class ResourceFile {
   std::vector<TypeEntry> types_;
   bool writable_;
   std::string key_;
+  std::optional<ForkLayout> layout_;
 };
 
 // The chain of open resource files, newest last.
@@ -98,9 +106,11 @@ class OpenFiles {
 };
 
 // Opens a resource file over a store; the common end of every open call. Sets nothing but the
-// chain; returns the reference number or a (negative) result code in *err.
-SInt16 OpenResourceFile(std::span<const unsigned char> bytes, std::unique_ptr<ForkStore> store,
-                        bool writable, std::string key, OSErr* err);
+// chain; returns the reference number or a (negative) result code in *err. A writable file is
+// read whole (it may be written back); a read-only one only its map, `forkSize` bytes long,
+// and then each resource as it is loaded.
+SInt16 OpenResourceFile(std::unique_ptr<ForkStore> store, uint64_t forkSize, bool writable,
+                        std::string key, OSErr* err);
 
 void SetResError(OSErr err);
 // For an application bundle, opens the bundle's resource map once (open_files calls it).

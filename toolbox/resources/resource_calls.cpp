@@ -38,8 +38,9 @@ Handle Load(ResourceFile* file, LoadedResource* res) {
     SetResError(resNotFound);
     return nullptr;
   }
-  Handle h = file->load(*res);
-  SetResError(h ? noErr : memFullErr);
+  OSErr err = noErr;
+  Handle h = file->load(*res, &err);
+  SetResError(err);
   return h;
 }
 

@@ -14,7 +14,7 @@
 namespace tb::resources {
 namespace {
 
-// A fork is read whole; the format cannot address much more than this anyway.
+// Larger forks are not opened; the format cannot address much more than this anyway.
 constexpr long kLargestFork = 64L << 20;
 
 // An open fork of the File Manager, closed with the resource file.
@@ -25,6 +25,16 @@ class OpenFork : public ForkStore {
   SInt16 refNum() const override { return refNum_; }
   OSErr replace(std::span<const unsigned char> bytes) override {
     return files::ReplaceForkContents(refNum_, bytes.data(), bytes.size());
+  }
+  OSErr read(uint64_t offset, std::span<unsigned char> out) override {
+    if (out.empty()) return noErr;
+    if (offset > static_cast<uint64_t>(kLargestFork)) return eofErr;
+    if (OSErr err = SetFPos(refNum_, fsFromStart, static_cast<long>(offset)); err != noErr)
+      return err;
+    long count = static_cast<long>(out.size());
+    OSErr err = FSRead(refNum_, &count, out.data());
+    if (err == noErr && count != static_cast<long>(out.size())) err = eofErr;
+    return err;
   }
 
  private:
@@ -44,19 +54,6 @@ OSErr OpenForkOf(const FSRef& ref, Fork fork, SInt8 permission, SInt16* refNum) 
   OSErr err = fork == Fork::data ? FSGetDataForkName(&name) : FSGetResourceForkName(&name);
   if (err != noErr) return err;
   return FSOpenFork(&ref, name.length, name.unicode, permission, refNum);
-}
-
-OSErr ReadWholeFork(SInt16 refNum, std::vector<unsigned char>* out) {
-  long size = 0;
-  if (OSErr err = GetEOF(refNum, &size); err != noErr) return err;
-  if (size < 0 || size > kLargestFork) return mapReadErr;
-  if (OSErr err = SetFPos(refNum, fsFromStart, 0); err != noErr) return err;
-  out->resize(static_cast<size_t>(size));
-  long count = size;
-  OSErr err = size > 0 ? FSRead(refNum, &count, out->data()) : OSErr{noErr};
-  if (err == eofErr && count == size) err = noErr;
-  if (err == noErr && count != size) err = ioErr;
-  return err;
 }
 
 bool IsWriteRefusal(OSErr err) {
@@ -84,12 +81,16 @@ SInt16 OpenAtUnguarded(const FSRef& ref, Fork fork, SInt8 permission) {
     return -1;
   }
   auto store = std::make_unique<OpenFork>(refNum);  // closes the fork if the map is bad
-  std::vector<unsigned char> bytes;
-  if (err = ReadWholeFork(refNum, &bytes); err != noErr) {
+  long size = 0;
+  if (err = GetEOF(refNum, &size); err == noErr && (size < 0 || size > kLargestFork)) {
+    err = mapReadErr;
+  }
+  if (err != noErr) {
     SetResError(err);
     return -1;
   }
-  SInt16 result = OpenResourceFile(bytes, std::move(store), writable, key, &err);
+  SInt16 result =
+      OpenResourceFile(std::move(store), static_cast<uint64_t>(size), writable, key, &err);
   SetResError(err);
   return result;
 }

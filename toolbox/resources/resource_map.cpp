@@ -21,9 +21,10 @@ struct Range {
   size_t begin, end;
 };
 
-// One reference-list entry: ID, name offset, attributes, data offset, reserved handle.
+// One reference-list entry: ID, name offset, attributes, data offset, reserved handle. Without
+// `data` (a map read alone) the data's place is kept, checked to hold its length word.
 OSErr ReadResource(core::ByteReader& refs, const core::ByteReader& names,
-                   const core::ByteReader& data, Resource* res) {
+                   const core::ByteReader* data, const ForkLayout& layout, Resource* res) {
   uint16_t nameOffset = 0;
   uint32_t attributesAndOffset = 0;  // attributes (1), then a 24-bit data offset
   if (!refs.ReadS16(&res->id) || !refs.ReadU16(&nameOffset) ||
@@ -39,7 +40,13 @@ OSErr ReadResource(core::ByteReader& refs, const core::ByteReader& names,
     if (!name || !name->ReadU8(&length) || !name->ReadBytes(length, &text)) return mapReadErr;
     if (length > 0) res->name.emplace(reinterpret_cast<const char*>(text.data()), length);
   }
-  auto body = data.SliceAt(attributesAndOffset & 0xFFFFFF);
+  const uint32_t place = attributesAndOffset & 0xFFFFFF;
+  if (!data) {
+    if (place > layout.dataLength || layout.dataLength - place < 4) return mapReadErr;
+    res->unread = place;
+    return noErr;
+  }
+  auto body = data->SliceAt(place);
   uint32_t length = 0;
   std::span<const uint8_t> bytes;
   if (!body || !body->ReadU32(&length) || !body->ReadBytes(length, &bytes)) return mapReadErr;
@@ -47,35 +54,23 @@ OSErr ReadResource(core::ByteReader& refs, const core::ByteReader& names,
   return noErr;
 }
 
-}  // namespace
-
-OSErr ParseResourceFork(std::span<const unsigned char> fork, ResourceMap* out) {
-  if (!out) return paramErr;
-  core::ByteReader in(fork);
-  uint32_t dataOffset = 0, mapOffset = 0, dataLength = 0, mapLength = 0;
-  if (!in.ReadU32(&dataOffset) || !in.ReadU32(&mapOffset) || !in.ReadU32(&dataLength) ||
-      !in.ReadU32(&mapLength)) {
-    return mapReadErr;
-  }
-  const auto data = in.SliceAt(dataOffset, dataLength);
-  auto map = in.SliceAt(mapOffset, mapLength);
-  if (!data || !map) return mapReadErr;
-  if (dataOffset < kHeaderSize || mapOffset < kHeaderSize) return mapReadErr;
-  if (mapLength < kMapHeaderSize + 2) return mapReadErr;
-
+// The model from the map, the fork's first bytes and, when given, its data area.
+OSErr ParseMap(std::span<const unsigned char> prefix, const ForkLayout& layout,
+               core::ByteReader map, const core::ByteReader* data, ResourceMap* out) {
   ResourceMap result;
+  core::ByteReader in(prefix);
   std::span<const uint8_t> reserved;
-  if (in.ReadBytes(result.reserved.size(), &reserved)) {
+  if (in.Skip(16) && in.ReadBytes(result.reserved.size(), &reserved)) {
     std::copy(reserved.begin(), reserved.end(), result.reserved.begin());
   }
   uint16_t typeList = 0, nameList = 0;
-  if (!map->Seek(22) || !map->ReadU16(&result.attributes) || !map->ReadU16(&typeList) ||
-      !map->ReadU16(&nameList)) {
+  if (!map.Seek(22) || !map.ReadU16(&result.attributes) || !map.ReadU16(&typeList) ||
+      !map.ReadU16(&nameList)) {
     return mapReadErr;
   }
   // Reference-list offsets count from the type list's start.
-  auto typeArea = map->SliceAt(typeList);
-  const auto names = map->SliceAt(nameList);
+  auto typeArea = map.SliceAt(typeList);
+  const auto names = map.SliceAt(nameList);
   uint16_t lastType = 0;
   if (!typeArea || !names || !typeArea->ReadU16(&lastType)) return mapReadErr;
   const size_t typeCount = (size_t{lastType} + 1) & 0xFFFF;  // 0xFFFF: none
@@ -100,7 +95,7 @@ OSErr ParseResourceFork(std::span<const unsigned char> fork, ResourceMap* out) {
 
     type.resources.resize(count);
     for (Resource& res : type.resources) {
-      if (OSErr err = ReadResource(*refs, *names, *data, &res); err != noErr) return err;
+      if (OSErr err = ReadResource(*refs, *names, data, layout, &res); err != noErr) return err;
     }
     result.types.push_back(std::move(type));
   }
@@ -110,6 +105,58 @@ OSErr ParseResourceFork(std::span<const unsigned char> fork, ResourceMap* out) {
     if (used[i].begin < used[i - 1].end) return mapReadErr;
   }
   *out = std::move(result);
+  return noErr;
+}
+
+}  // namespace
+
+OSErr ReadForkLayout(std::span<const unsigned char> prefix, uint64_t forkSize, ForkLayout* out) {
+  core::ByteReader in(prefix);
+  ForkLayout layout;
+  if (!in.ReadU32(&layout.dataOffset) || !in.ReadU32(&layout.mapOffset) ||
+      !in.ReadU32(&layout.dataLength) || !in.ReadU32(&layout.mapLength)) {
+    return mapReadErr;
+  }
+  auto inside = [&](uint64_t offset, uint64_t length) {
+    return offset <= forkSize && length <= forkSize - offset;
+  };
+  if (!inside(layout.dataOffset, layout.dataLength) || !inside(layout.mapOffset, layout.mapLength))
+    return mapReadErr;
+  if (layout.dataOffset < kHeaderSize || layout.mapOffset < kHeaderSize) return mapReadErr;
+  if (layout.mapLength < kMapHeaderSize + 2) return mapReadErr;
+  *out = layout;
+  return noErr;
+}
+
+OSErr ParseResourceFork(std::span<const unsigned char> fork, ResourceMap* out) {
+  if (!out) return paramErr;
+  ForkLayout layout;
+  if (OSErr err = ReadForkLayout(fork, fork.size(), &layout); err != noErr) return err;
+  core::ByteReader in(fork);
+  const auto data = in.SliceAt(layout.dataOffset, layout.dataLength);
+  const auto map = in.SliceAt(layout.mapOffset, layout.mapLength);
+  if (!data || !map) return mapReadErr;
+  return ParseMap(fork.first(std::min(fork.size(), kForkPrefix)), layout, *map, &*data, out);
+}
+
+OSErr ParseResourceMap(std::span<const unsigned char> prefix, const ForkLayout& layout,
+                       std::span<const unsigned char> map, ResourceMap* out) {
+  if (!out || map.size() != layout.mapLength) return paramErr;
+  return ParseMap(prefix, layout, core::ByteReader(map), nullptr, out);
+}
+
+OSErr ResourceDataExtent(const ForkLayout& layout, uint32_t place,
+                         std::span<const unsigned char, 4> lengthWord, uint64_t* offset,
+                         uint32_t* length) {
+  core::ByteReader in(lengthWord);
+  uint32_t n = 0;
+  if (!in.ReadU32(&n)) return mapReadErr;
+  if (place > layout.dataLength || layout.dataLength - place < 4 ||
+      n > layout.dataLength - place - 4) {
+    return mapReadErr;
+  }
+  *offset = uint64_t{layout.dataOffset} + place + 4;
+  *length = n;
   return noErr;
 }
 
@@ -130,6 +177,7 @@ std::optional<std::vector<unsigned char>> SerializeResourceFork(const ResourceMa
   std::vector<size_t> dataOffsets;
   for (const auto* type : types) {
     for (const auto& res : type->resources) {
+      if (res.unread) return std::nullopt;  // its data is not here to write
       const size_t offset = fork.size() - kDataStart;
       if (offset > 0xFFFFFF || res.data.size() > 0xFFFFFFFFu) return std::nullopt;
       dataOffsets.push_back(offset);

@@ -13,6 +13,7 @@
 
 #include <CarbonEvents.h>
 #include <DriverInput.h>
+#include <LaunchServices.h>
 #include "tests/toolbox/files/files_fixture.h"
 
 namespace tb::test {
@@ -287,6 +288,43 @@ TEST_F(ReadSpans, TheToolboxsOwnChangeShowsToTheCallsAfterItInTheSameDispatch) {
     });
     c.check(after);
   }
+}
+
+// What Launch Services tells of an item, asked several times for each listed item (its name,
+// its flags, its icon), follows the span as the File Manager's reads do: another program's
+// change shows in the next event, the toolbox's own to the calls after it.
+TEST_F(ReadSpans, LaunchServicesFactsFollowTheSpan) {
+  auto isApplication = [&] {
+    FSSpec doc = Doc();
+    FSRef ref;
+    LSItemInfoRecord info{};
+    EXPECT_EQ(FSpMakeFSRef(&doc, &ref), noErr);
+    EXPECT_EQ(LSCopyItemInfoForRef(&ref, kLSRequestBasicFlagsOnly, &info), noErr);
+    return (info.flags & kLSItemInfoIsApplication) != 0;
+  };
+  for (bool queued : {true, false}) {
+    SCOPED_TRACE(queued ? "events queued" : "events sent");
+    MakeSettledFolder();
+    bool before = true, after = false;
+    Event([&] { before = isApplication(); }, queued);
+    WriteBytes(folder_ / "._doc", Sidecar('APPL'));  // another program, in place
+    Event([&] { after = isApplication(); }, queued);
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(after);
+  }
+  MakeSettledFolder();
+  bool before = true, after = false;
+  Event([&] {
+    before = isApplication();
+    FSSpec doc = Doc();
+    FInfo info{};
+    ASSERT_EQ(FSpGetFInfo(&doc, &info), noErr);
+    info.fdType = 'APPL';
+    ASSERT_EQ(FSpSetFInfo(&doc, &info), noErr);
+    after = isApplication();
+  });
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
 }
 
 // Another program changes the item while a dispatch runs, after the dispatch read it; the

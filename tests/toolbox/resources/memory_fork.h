@@ -1,6 +1,7 @@
 // Resource files held in memory, for the Resource Manager's logic without the File Manager.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,11 @@ class MemoryFork : public ForkStore {
     bytes_->assign(bytes.begin(), bytes.end());
     return noErr;
   }
+  OSErr read(uint64_t offset, std::span<unsigned char> out) override {
+    if (offset > bytes_->size() || out.size() > bytes_->size() - offset) return eofErr;
+    std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(offset), out.size(), out.begin());
+    return noErr;
+  }
 
  private:
   SInt16 refNum_;
@@ -29,7 +35,7 @@ class MemoryFork : public ForkStore {
 inline SInt16 OpenInMemory(std::shared_ptr<Bytes> bytes, bool writable, OSErr* err) {
   static SInt16 next = 1000;
   const SInt16 refNum = next++;
-  return OpenResourceFile(*bytes, std::make_unique<MemoryFork>(refNum, bytes), writable,
+  return OpenResourceFile(std::make_unique<MemoryFork>(refNum, bytes), bytes->size(), writable,
                           "memory:" + std::to_string(refNum), err);
 }
 

@@ -272,5 +272,31 @@ TEST(ResourceFileInMemory, RoundTripThroughCloseAndReopen) {
   CloseResFile(ref);
 }
 
+// A file opened read-only is read as its map, and each resource's data as it is loaded: what
+// the fork holds then is what the handle gets, and a resource whose data passes the data area
+// fails alone (opened for writing, the file is read whole and does not open).
+TEST(ResourceFileInMemory, ReadOnlyFileReadsEachResourceAsItIsLoaded) {
+  ResourceMap map;
+  map.types = {{'pref', {{1, std::nullopt, 0, {'a', 'b'}}, {2, std::nullopt, 0, {'c'}}}}};
+  auto fork = ForkWith(map);
+  // The data area starts at 256: 'pref' 1 (length word, then "ab"), then 'pref' 2.
+  constexpr size_t kFirst = 256 + 4, kSecondLength = 256 + 4 + 2;
+  ASSERT_EQ((*fork)[kFirst], 'a');
+  ASSERT_EQ((*fork)[kSecondLength + 3], 1);
+
+  SInt16 ref = Open(fork, /*writable=*/false);
+  (*fork)[kFirst] = 'z';          // changed on disk after the file was opened
+  (*fork)[kSecondLength] = 0x7F;  // and the second resource's length damaged
+  EXPECT_EQ(Data(Get1Resource('pref', 1)), (Bytes{'z', 'b'}));
+  EXPECT_EQ(Get1Resource('pref', 2), nullptr);
+  EXPECT_EQ(ResError(), mapReadErr);
+  EXPECT_EQ(Count1Resources('pref'), 2);
+  CloseResFile(ref);
+
+  OSErr err = noErr;
+  EXPECT_EQ(OpenInMemory(fork, /*writable=*/true, &err), -1);
+  EXPECT_EQ(err, mapReadErr);
+}
+
 }  // namespace
 }  // namespace tb::resources
