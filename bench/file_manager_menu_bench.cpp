@@ -47,6 +47,12 @@ void FileManagerMenuShown(benchmark::State& state) {
     return;
   }
   Display* x = XOpenDisplay(session.display.c_str());
+  if (!x) {
+    kill(fileManager, SIGTERM);
+    waitpid(fileManager, nullptr, 0);
+    state.SkipWithError("no connection to the run's X server");
+    return;
+  }
   // Menus come and go while the tree is read: a window gone meanwhile is no error.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   ClickInto(x, MainWindow(x));
