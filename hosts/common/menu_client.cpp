@@ -56,9 +56,11 @@ MenuItem ItemFromLayout(GVariant* layout) {
   gboolean enabled = TRUE;
   if (g_variant_lookup(props, "enabled", "b", &enabled)) item.enabled = enabled;
   g_variant_unref(props);
+  // A child's type is the sender's to choose: one that is not an item is left out.
   GVariant* child = nullptr;
   while (g_variant_iter_next(children, "v", &child)) {
-    item.children.push_back(ItemFromLayout(child));
+    if (g_variant_is_of_type(child, G_VARIANT_TYPE("(ia{sv}av)")))
+      item.children.push_back(ItemFromLayout(child));
     g_variant_unref(child);
   }
   g_variant_iter_free(children);
