@@ -43,7 +43,7 @@ void ThunarProvider(benchmark::State& state) {
   for (auto _ : state) {
     // A client of its own each time: a client hands back its last menu for a repeated question.
     vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
-    GList* list = vantorel::thunar::MenuItemsFor(client, {folder.string()});
+    GList* list = vantorel::thunar::ThunarMenu::ItemsFor(client, {folder.string()});
     if (!list) state.SkipWithError("no menu");
     items = g_list_length(list);
     g_list_free_full(list, g_object_unref);

@@ -2,6 +2,7 @@
 
 #include <CarbonEvents.h>
 
+#include "desktop/menu_service/menu_labels.h"
 #include "menu_interfaces.h"
 
 namespace desktop::menu_service {
@@ -30,6 +31,14 @@ std::string Label(const std::string& text) {
   return label;
 }
 
+// D-Bus refuses a message nested deeper than 64 containers, and each level of a layout takes
+// three (a struct, its array of children, the variant of each): deeper levels are left to the
+// client's next GetLayout, as are levels past the items one reply may carry.
+constexpr int kMaxLayoutLevels = 12;
+constexpr size_t kMaxLayoutItems = 20000;
+// From this many items a layout costs more than asking the bus whether its client is there.
+constexpr size_t kCheckCallerItems = 2000;
+
 }  // namespace
 
 UInt32 ToolboxModifiers(guint32 bits) {
@@ -42,10 +51,13 @@ UInt32 ToolboxModifiers(guint32 bits) {
   return modifiers;
 }
 
-MenuExport::MenuExport(GDBusConnection* bus, std::string path, MenuSession& session,
-                       ItemIcons& icons, Watchdog& watchdog, Actions actions)
+MenuExport::MenuExport(GDBusConnection* bus, std::string path, std::string owner,
+                       std::unique_ptr<MenuTree> tree, MenuSession& session, ItemIcons& icons,
+                       Watchdog& watchdog, Actions actions)
     : bus_(bus),
       path_(std::move(path)),
+      owner_(std::move(owner)),
+      tree_(std::move(tree)),
       session_(session),
       icons_(icons),
       watchdog_(watchdog),
@@ -59,6 +71,7 @@ MenuExport::MenuExport(GDBusConnection* bus, std::string path, MenuSession& sess
 
 MenuExport::~MenuExport() {
   if (registration_) g_dbus_connection_unregister_object(bus_, registration_);
+  session_.Forget(*tree_);
 }
 
 GVariant* MenuExport::Properties(const Node& node, const gchar* const* names) {
@@ -79,9 +92,13 @@ GVariant* MenuExport::Properties(const Node& node, const gchar* const* names) {
     add("type", g_variant_new_string("separator"));
     return g_variant_builder_end(&props);
   }
-  add("label", g_variant_new_string(Label(node.text).c_str()));
+  add("label", g_variant_new_string(Label(ShownText(node.text)).c_str()));
+  if (IsCut(node.text)) {
+    add("x-vantorel-tooltip", g_variant_new_string(PrintableText(node.text).c_str()));
+  }
   if (!node.enabled) add("enabled", g_variant_new_boolean(FALSE));
   if (node.submenu) add("children-display", g_variant_new_string("submenu"));
+  if (node.choosable) add("x-vantorel-choosable", g_variant_new_boolean(TRUE));
   bool iconWanted = Wanted(names, "icon-data") || Wanted(names, "x-vantorel-icon-file");
   if (const ItemIcon* icon = iconWanted ? icons_.Find(node.icon) : nullptr) {
     add("icon-data",
@@ -91,20 +108,24 @@ GVariant* MenuExport::Properties(const Node& node, const gchar* const* names) {
   return g_variant_builder_end(&props);
 }
 
-GVariant* MenuExport::Layout(const Node& node, int depth, const gchar* const* names) {
+GVariant* MenuExport::Layout(const Node& node, int depth, const gchar* const* names,
+                             size_t* items) {
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
-  if (depth != 0) {
+  // The asked node's own items always come; deeper ones while the reply has room.
+  bool first = *items == 0;
+  if (depth != 0 && (first || *items + node.children.size() <= kMaxLayoutItems)) {
+    *items += node.children.size();
     for (int32_t child : node.children) {
-      if (const Node* item = session_.Find(child))
-        g_variant_builder_add(&children, "v", Layout(*item, depth < 0 ? -1 : depth - 1, names));
+      if (const Node* item = tree_->Find(child))
+        g_variant_builder_add(&children, "v", Layout(*item, depth - 1, names, items));
     }
   }
   return g_variant_new("(i@a{sv}av)", node.id, Properties(node, names), &children);
 }
 
 bool MenuExport::AboutToShow(int32_t id) {
-  if (!session_.Fill(id)) return false;
+  if (!session_.Fill(*tree_, id)) return false;
   ++revision_;
   g_dbus_connection_emit_signal(bus_, nullptr, path_.c_str(), "com.canonical.dbusmenu",
                                 "LayoutUpdated", g_variant_new("(ui)", revision_, id), nullptr);
@@ -112,7 +133,7 @@ bool MenuExport::AboutToShow(int32_t id) {
 }
 
 bool MenuExport::Event(int32_t id, const char* event, GVariant* data) {
-  if (!session_.Find(id)) return false;
+  if (!tree_->Find(id)) return false;
   if (g_str_equal(event, "clicked")) {
     guint32 modifiers = 0;
     GVariant* inner = data && g_variant_is_of_type(data, G_VARIANT_TYPE_VARIANT)
@@ -130,7 +151,7 @@ bool MenuExport::Event(int32_t id, const char* event, GVariant* data) {
   return true;
 }
 
-void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+void MenuExport::OnCall(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
                         const gchar* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer data) {
   auto* self = static_cast<MenuExport*>(data);
@@ -140,15 +161,25 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                           "No item %d in this menu", id);
   };
+  // A large menu's layout asked for by a client that has since left (queued before it went)
+  // would keep every other client waiting for nothing.
+  if (self->tree_->size() > kCheckCallerItems && g_str_equal(method, "GetLayout") &&
+      self->actions_.callerLeft && self->actions_.callerLeft(sender)) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_FAILED,
+                                          "The client left");
+    return;
+  }
   if (g_str_equal(method, "GetLayout")) {
     gint32 parent = 0, depth = -1;
     const gchar** names = nullptr;
     g_variant_get(parameters, "(ii^a&s)", &parent, &depth, &names);
-    const Node* node = self->session_.Find(parent);
+    const Node* node = self->tree_->Find(parent);
     if (node) {
+      if (depth < 0 || depth > kMaxLayoutLevels) depth = kMaxLayoutLevels;
+      size_t items = 0;
+      GVariant* layout = self->Layout(*node, depth, names, &items);
       g_dbus_method_invocation_return_value(
-          invocation,
-          g_variant_new("(u@(ia{sv}av))", self->revision_, self->Layout(*node, depth, names)));
+          invocation, g_variant_new("(u@(ia{sv}av))", self->revision_, layout));
     } else {
       unknown(parent);
     }
@@ -163,7 +194,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     const gint32* list =
         static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
     for (gsize i = 0; i < count; ++i) {
-      if (const Node* node = self->session_.Find(list[i]))
+      if (const Node* node = self->tree_->Find(list[i]))
         g_variant_builder_add(&out, "(i@a{sv})", node->id, self->Properties(*node, names));
     }
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &out));
@@ -173,7 +204,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     gint32 id = 0;
     const gchar* name = nullptr;
     g_variant_get(parameters, "(i&s)", &id, &name);
-    const Node* node = self->session_.Find(id);
+    const Node* node = self->tree_->Find(id);
     GVariant* value = nullptr;
     if (node) {
       const gchar* names[] = {name, nullptr};
@@ -191,7 +222,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
   } else if (g_str_equal(method, "AboutToShow")) {
     gint32 id = 0;
     g_variant_get(parameters, "(i)", &id);
-    if (!self->session_.Find(id)) return unknown(id);
+    if (!self->tree_->Find(id)) return unknown(id);
     // Filled before the answer, so the layout the client asks for next holds the items.
     gboolean updated = self->AboutToShow(id);
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", updated));
@@ -205,7 +236,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     const gint32* list =
         static_cast<const gint32*>(g_variant_get_fixed_array(ids, &count, sizeof(gint32)));
     for (gsize i = 0; i < count; ++i) {
-      if (!self->session_.Find(list[i])) {
+      if (!self->tree_->Find(list[i])) {
         g_variant_builder_add(&errors, "i", list[i]);
       } else if (self->AboutToShow(list[i])) {
         g_variant_builder_add(&updated, "i", list[i]);
@@ -221,7 +252,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     g_variant_get(parameters, "(i&svu)", &id, &event, &payload, &timestamp);
     std::string name = event;
     // Answered first: a choice may open windows, and the client need not wait for them.
-    if (self->session_.Find(id)) {
+    if (self->tree_->Find(id)) {
       g_dbus_method_invocation_return_value(invocation, nullptr);
       self->Event(id, name.c_str(), payload);
     } else {
@@ -244,7 +275,7 @@ void MenuExport::OnCall(GDBusConnection*, const gchar*, const gchar*, const gcha
     GVariant* payload = nullptr;
     guint32 timestamp = 0;
     while (g_variant_iter_next(events, "(i&svu)", &id, &event, &payload, &timestamp)) {
-      if (self->session_.Find(id)) {
+      if (self->tree_->Find(id)) {
         pending.push_back({id, event, payload});
       } else {
         g_variant_builder_add(&errors, "i", id);

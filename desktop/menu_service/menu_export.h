@@ -1,11 +1,13 @@
-// An open menu on the session bus through the DBusMenu protocol (com.canonical.dbusmenu,
+// A menu tree on the session bus through the DBusMenu protocol (com.canonical.dbusmenu,
 // version 3): its items read level by level with GetLayout, a submenu filled when a client says
-// it is about to show it, an item chosen with Event "clicked".
+// it is about to show it, an item chosen with Event "clicked". Reading serves the tree as it
+// was read; filling and choosing make it the live menu again when another took its place.
 #pragma once
 
 #include <gio/gio.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "desktop/menu_service/item_icons.h"
@@ -26,9 +28,13 @@ class MenuExport {
     std::function<void()> close;
     // Any request arrived (the service is in use).
     std::function<void()> used;
+    // Whether the client `sender` has left the bus (its costly requests are dropped).
+    std::function<bool(const char* sender)> callerLeft;
   };
-  // Every request runs under `watchdog`: one that reaches a plug-in may hang in it.
-  MenuExport(GDBusConnection* bus, std::string path, MenuSession& session, ItemIcons& icons,
+  // Every request runs under `watchdog`: one that reaches a plug-in may hang in it. `owner` is
+  // the unique bus name of the client that asked for the menu.
+  MenuExport(GDBusConnection* bus, std::string path, std::string owner,
+             std::unique_ptr<MenuTree> tree, MenuSession& session, ItemIcons& icons,
              Watchdog& watchdog, Actions actions);
   ~MenuExport();
   MenuExport(const MenuExport&) = delete;
@@ -36,6 +42,8 @@ class MenuExport {
 
   bool registered() const { return registration_ != 0; }
   const std::string& path() const { return path_; }
+  const std::string& owner() const { return owner_; }
+  MenuTree& tree() { return *tree_; }
 
  private:
   static void OnCall(GDBusConnection* bus, const gchar* sender, const gchar* path,
@@ -45,7 +53,9 @@ class MenuExport {
                                  const gchar* interface, const gchar* property, GError** error,
                                  gpointer self);
   GVariant* Properties(const Node& node, const gchar* const* names);
-  GVariant* Layout(const Node& node, int depth, const gchar* const* names);
+  // The node and its items `depth` levels down (-1: all), as deep and as large as one reply
+  // may be; `items` counts what the reply holds so far.
+  GVariant* Layout(const Node& node, int depth, const gchar* const* names, size_t* items);
   // Fills the node's submenu if it waits to be; true (and LayoutUpdated sent) when it was.
   bool AboutToShow(int32_t id);
   // "clicked", "opened", "closed", ...: false for an id the menu does not have.
@@ -53,6 +63,8 @@ class MenuExport {
 
   GDBusConnection* bus_;
   std::string path_;
+  std::string owner_;
+  std::unique_ptr<MenuTree> tree_;
   MenuSession& session_;
   ItemIcons& icons_;
   Watchdog& watchdog_;

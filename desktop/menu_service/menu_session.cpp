@@ -8,6 +8,7 @@
 #include <HostStrings.h>
 #include <MacErrors.h>
 #include <MenuView.h>
+#include "desktop/script/item_paths.h"
 
 namespace desktop::menu_service {
 namespace {
@@ -20,11 +21,24 @@ std::string TextOf(const tb::menus::Item& item) {
   return text;
 }
 
-// Whether the toolbox's item is still the one the node was copied from.
-bool Matches(const tb::menus::Menu* view, const Node& node) {
-  if (!view || node.index < 1 || node.index > view->items.size()) return false;
-  const tb::menus::Item& item = view->items[node.index - 1];
-  return !item.separator() && TextOf(item) == node.text;
+// The node's item in the toolbox's menu: at its place when it is still there, else the one
+// item with its text (an item added or removed before it moved it); 0 when it is gone.
+MenuItemIndex Locate(MenuRef menu, Node& node) {
+  const tb::menus::Menu* view = tb::menus::View(menu);
+  if (!view) return 0;
+  auto holds = [&](MenuItemIndex index) {
+    const tb::menus::Item& item = view->items[index - 1];
+    return !item.separator() && TextOf(item) == node.text;
+  };
+  if (node.index >= 1 && node.index <= view->items.size() && holds(node.index)) return node.index;
+  MenuItemIndex found = 0;
+  for (MenuItemIndex index = 1; index <= view->items.size(); ++index) {
+    if (!holds(index)) continue;
+    if (found) return 0;  // two with its text: which one it was cannot be told
+    found = index;
+  }
+  if (found) node.index = found;
+  return found;
 }
 
 }  // namespace
@@ -33,94 +47,105 @@ MenuSession::~MenuSession() {
   Close();
 }
 
-bool MenuSession::Open(const std::vector<FSSpec>& items, UInt32 modifiers, int depth,
-                       size_t budget) {
+bool MenuSession::Live(MenuTree& tree) {
+  if (tree_ == &tree) return true;
   Close();
-  MenuRef root = tracking_.Open(items, modifiers, false);
-  if (!root) return false;
-  open_ = true;
-  nodes_.push_back({});
-  nodes_[0].filled = true;
-  Copy(nodes_[0], root);
-  size_t total = nodes_.size() - 1;
+  std::vector<FSSpec> items;
+  for (const auto& path : tree.question().paths) {
+    FSSpec spec;
+    if (!script::SpecForPath(path, &spec)) return false;
+    items.push_back(spec);
+  }
+  if (items.empty() || !tracking_.Open(items, tree.question().modifiers, false)) return false;
+  tree_ = &tree;
+  return true;
+}
+
+bool MenuSession::Open(MenuTree& tree, int depth, size_t budget) {
+  if (!Live(tree)) return false;
+  if (tree.size() == 0) {
+    Node root;
+    root.filled = true;
+    tree.Add(-1, std::move(root));
+  }
+  Copy(tree, 0, tracking_.menu());
+  size_t total = tree.size() - 1;
+  budget = std::min(budget, kMaxTreeItems);
 
   struct Pending {
     int32_t id;
     int level;
   };
   std::deque<Pending> queue;
-  for (int32_t child : nodes_[0].children)
-    if (nodes_[child].submenu) queue.push_back({child, 1});
+  for (int32_t child : tree.Find(0)->children)
+    if (tree.Find(child)->submenu) queue.push_back({child, 1});
   while (!queue.empty()) {
     Pending next = queue.front();
     queue.pop_front();
-    if (next.level > depth || !nodes_[next.id].enabled) continue;
+    if (next.level > depth || !tree.Find(next.id)->enabled) continue;
     MenuRef holder = nullptr, submenu = nullptr;
-    if (!PointAlong(PathTo(next.id), &holder, &submenu) || !submenu) continue;
+    if (!PointAlong(tree, PathTo(tree, next.id), &holder, &submenu) || !submenu) continue;
     auto count = static_cast<size_t>(CountMenuItems(submenu));
     if (total + count > budget) continue;  // left for when the person points at it
-    Copy(nodes_[next.id], submenu);
-    nodes_[next.id].filled = true;
+    Copy(tree, next.id, submenu);
+    tree.Find(next.id)->filled = true;
     total += count;
-    for (int32_t child : nodes_[next.id].children)
-      if (nodes_[child].submenu) queue.push_back({child, next.level + 1});
+    for (int32_t child : tree.Find(next.id)->children)
+      if (tree.Find(child)->submenu) queue.push_back({child, next.level + 1});
   }
   return true;
 }
 
-void MenuSession::Copy(Node& parent, MenuRef menu) {
-  const int32_t parentID = parent.id;
+void MenuSession::Copy(MenuTree& tree, int32_t parent, MenuRef menu) {
   const tb::menus::Menu* view = tb::menus::View(menu);
   if (!view) return;
   for (size_t i = 0; i < view->items.size(); ++i) {
     const tb::menus::Item& item = view->items[i];
     Node node;
-    node.id = static_cast<int32_t>(nodes_.size());
-    node.parent = parentID;
     node.index = static_cast<MenuItemIndex>(i + 1);
     node.separator = item.separator();
     node.enabled = item.enabled() && view->enabled && !node.separator;
     node.text = node.separator ? "" : TextOf(item);
     node.submenu = item.submenu != nullptr;
-    if (item.iconType == kMenuIconRefType && item.icon) {
-      node.icon = static_cast<IconRef>(item.icon);
-      AcquireIconRef(node.icon);
-    }
-    nodes_.push_back(std::move(node));
-    nodes_[parentID].children.push_back(nodes_.back().id);
+    MenuItemAttributes attributes = 0;
+    GetMenuItemAttributes(menu, node.index, &attributes);
+    node.choosable = node.submenu && (attributes & kMenuItemAttrSubmenuParentChoosable);
+    if (item.iconType == kMenuIconRefType && item.icon) node.icon = static_cast<IconRef>(item.icon);
+    tree.Add(parent, std::move(node));
   }
 }
 
-std::vector<MenuItemIndex> MenuSession::PathTo(int32_t id) const {
-  std::vector<MenuItemIndex> path;
-  for (int32_t at = id; at > 0; at = nodes_[at].parent) path.push_back(nodes_[at].index);
+std::vector<int32_t> MenuSession::PathTo(const MenuTree& tree, int32_t id) const {
+  std::vector<int32_t> path;
+  for (const Node* at = tree.Find(id); at && at->id > 0; at = tree.Find(at->parent))
+    path.push_back(at->id);
   std::reverse(path.begin(), path.end());
   return path;
 }
 
-bool MenuSession::PointAlong(std::span<const MenuItemIndex> path, MenuRef* holder,
+bool MenuSession::PointAlong(MenuTree& tree, std::span<const int32_t> path, MenuRef* holder,
                              MenuRef* submenu) {
-  size_t common = 0;
-  while (common < std::min(path.size(), pointed_.size()) && path[common] == pointed_[common])
-    ++common;
-  MenuRef menu = tracking_.menu();
   *holder = nullptr;
+  *submenu = nullptr;
+  if (!Live(tree)) return false;
+  MenuRef menu = tracking_.menu();
   *submenu = menu;
-  int32_t at = 0;
+  std::vector<MenuItemIndex> pointing;
   for (size_t step = 0; step < path.size(); ++step) {
-    const Node& parent = nodes_[at];
-    if (path[step] < 1 || path[step] > parent.children.size()) break;
-    const Node& node = nodes_[parent.children[path[step] - 1]];
-    if (!node.enabled || !Matches(tb::menus::View(menu), node)) break;
+    Node* node = tree.Find(path[step]);
+    MenuItemIndex index = node && node->enabled ? Locate(menu, *node) : 0;
+    if (!index) break;
+    pointing.push_back(index);
     // Only where the path leaves the last one does the pointer move: the menus before that
     // point still hold what it filled.
-    if (step >= common) tb::menus::SendTargetItem(menu, node.index);
-    pointed_.assign(path.begin(), path.begin() + step + 1);
+    bool same = pointing.size() <= pointed_.size() &&
+                std::equal(pointing.begin(), pointing.end(), pointed_.begin());
+    if (!same) tb::menus::SendTargetItem(menu, index);
+    pointed_ = pointing;
     *holder = menu;
     MenuRef next = nullptr;
-    GetMenuItemHierarchicalMenu(menu, node.index, &next);
+    GetMenuItemHierarchicalMenu(menu, index, &next);
     *submenu = next;
-    at = node.id;
     if (step + 1 == path.size()) return true;
     if (!next) break;
     menu = next;
@@ -130,29 +155,30 @@ bool MenuSession::PointAlong(std::span<const MenuItemIndex> path, MenuRef* holde
   return false;
 }
 
-bool MenuSession::Fill(int32_t id) {
-  Node* node = id > 0 && id < static_cast<int32_t>(nodes_.size()) ? &nodes_[id] : nullptr;
+bool MenuSession::Fill(MenuTree& tree, int32_t id) {
+  Node* node = id > 0 ? tree.Find(id) : nullptr;
   if (!node || !node->submenu || node->filled || !node->enabled) return false;
   MenuRef holder = nullptr, submenu = nullptr;
-  if (!PointAlong(PathTo(id), &holder, &submenu) || !submenu) return false;
-  Copy(nodes_[id], submenu);
-  nodes_[id].filled = true;
+  if (!PointAlong(tree, PathTo(tree, id), &holder, &submenu) || !submenu) return false;
+  if (tree.size() + static_cast<size_t>(CountMenuItems(submenu)) > kMaxTreeItems) return false;
+  Copy(tree, id, submenu);
+  tree.Find(id)->filled = true;
   return true;
 }
 
-MenuRef MenuSession::PointTo(int32_t id) {
-  if (!Find(id)) return nullptr;
+MenuRef MenuSession::PointTo(MenuTree& tree, int32_t id) {
+  if (!tree.Find(id)) return nullptr;
   MenuRef holder = nullptr, submenu = nullptr;
-  if (!PointAlong(PathTo(id), &holder, &submenu)) return nullptr;
+  if (!PointAlong(tree, PathTo(tree, id), &holder, &submenu)) return nullptr;
   return submenu;
 }
 
-bool MenuSession::Choose(int32_t id, UInt32 modifiers, cmm::ChoiceResult* result) {
-  const Node* node = id > 0 ? Find(id) : nullptr;
+bool MenuSession::Choose(MenuTree& tree, int32_t id, UInt32 modifiers, cmm::ChoiceResult* result) {
+  const Node* node = id > 0 ? tree.Find(id) : nullptr;
   if (!node || !node->enabled) return false;
   MenuRef holder = nullptr, submenu = nullptr;
-  if (!PointAlong(PathTo(id), &holder, &submenu)) return false;
-  MenuItemIndex index = node->index;
+  if (!PointAlong(tree, PathTo(tree, id), &holder, &submenu)) return false;
+  MenuItemIndex index = tree.Find(id)->index;
   MenuItemAttributes attributes = 0;
   GetMenuItemAttributes(holder, index, &attributes);
   // An item with a submenu opens it, unless its owner made the item itself choosable too.
@@ -164,30 +190,25 @@ bool MenuSession::Choose(int32_t id, UInt32 modifiers, cmm::ChoiceResult* result
   if (command != 0) commandResult = tb::menus::SendCommandProcess(holder, index);
   cmm::ChoiceResult choice = tracking_.Finish(holder, index, commandResult);
   if (result) *result = choice;
-  Clear();
+  tree_ = nullptr;
+  pointed_.clear();
   return true;
 }
 
 void MenuSession::Finish(MenuRef menu, MenuItemIndex item, OSStatus commandResult) {
-  if (open_) tracking_.Finish(menu, item, commandResult);
-  Clear();
+  if (tree_) tracking_.Finish(menu, item, commandResult);
+  tree_ = nullptr;
+  pointed_.clear();
 }
 
 void MenuSession::Close() {
-  if (open_) tracking_.Close();
-  Clear();
-}
-
-void MenuSession::Clear() {
-  for (Node& node : nodes_)
-    if (node.icon) ReleaseIconRef(node.icon);
-  nodes_.clear();
+  if (tree_) tracking_.Close();
+  tree_ = nullptr;
   pointed_.clear();
-  open_ = false;
 }
 
-const Node* MenuSession::Find(int32_t id) const {
-  return id >= 0 && id < static_cast<int32_t>(nodes_.size()) ? &nodes_[id] : nullptr;
+void MenuSession::Forget(const MenuTree& tree) {
+  if (tree_ == &tree) Close();
 }
 
 }  // namespace desktop::menu_service

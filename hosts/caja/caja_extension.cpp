@@ -12,8 +12,8 @@ struct Caja {
   using Item = CajaMenuItem;
   using Menu = CajaMenu;
   using FileInfo = CajaFileInfo;
-  static Item* NewItem(const char* name, const char* label, const char* icon) {
-    return caja_menu_item_new(name, label, "", icon);
+  static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
+    return caja_menu_item_new(name, label, tooltip ? tooltip : "", icon);
   }
   // No separators for extensions: an empty, dimmed item keeps the groups apart.
   static Item* NewSeparator(const char* name) {

@@ -4,7 +4,9 @@
 //
 // A file manager must never wait long on the service: every call that waits for an answer gives
 // up after the client's timeout (200 ms unless set), and the extension then shows no item. The
-// choice and the pop-up are sent without waiting at all.
+// choice and the pop-up are sent without waiting at all, and each carries the question that
+// made its menu and the item's steps from the top, so that it does what its label said however
+// long ago, and whatever was asked since.
 #pragma once
 
 #include <gio/gio.h>
@@ -22,15 +24,33 @@ enum : uint32_t { kCommand = 1, kShift = 2, kOption = 4, kCapsLock = 8, kControl
 // Super or Ctrl is Command, Shift, Alt is Option, Caps Lock.
 uint32_t ModifiersFromGdkState(unsigned state);
 
+// A click: the items' paths and the modifier keys held when the file manager asked.
+struct Question {
+  std::vector<std::string> paths;
+  uint32_t modifiers = 0;
+  bool operator==(const Question&) const = default;
+};
+
+// One step from a menu to one of its items: its place (1-based) and its label as shown.
+struct Step {
+  uint32_t index = 0;
+  std::string label;
+};
+
 struct MenuItem {
   int32_t id = 0;
   std::string label;  // DBusMenu's: an underscore marks a mnemonic, two stand for one
   bool enabled = true;
   bool separator = false;
-  bool submenu = false;  // opens a submenu; without children it is filled only when pointed at
-  std::string iconFile;  // a PNG, or empty
+  bool submenu = false;    // opens a submenu; without children it is filled only when pointed at
+  bool choosable = false;  // has a submenu and can be chosen itself too
+  std::string tooltip;     // the whole text of a label that was cut, or empty
+  std::string iconFile;    // a PNG, or empty
   std::vector<MenuItem> children;
 };
+
+// The steps from `root` to its descendant `id` (empty when it has none with that id).
+std::vector<Step> StepsTo(const MenuItem& root, int32_t id);
 
 // The label as text shown without mnemonics (two underscores become one, a single one goes).
 std::string PlainLabel(const std::string& label);
@@ -51,27 +71,47 @@ class MenuClient {
             uint32_t budget, MenuItem* root);
   // Reads the layout below item `id` of the open menu, filling its submenu first.
   bool Expand(int32_t id, MenuItem* item);
-  // For the menu at object path `menu` (menuPath() once opened): chooses item `id` with the
-  // modifiers held; shows the submenu of item `id` as the service's own pop-up at the pointer;
-  // ends the menu without a choice. None waits for an answer.
-  void Choose(const std::string& menu, int32_t id, uint32_t modifiers);
-  void PopUp(const std::string& menu, int32_t id, uint32_t modifiers);
+  // The same for menu `menu` of the service process `service` (its unique name).
+  bool Expand(const std::string& service, const std::string& menu, int32_t id, MenuItem* item);
+  // The same for the item of the question's menu that `steps` lead to, in a menu opened for
+  // the question now (the one that showed the item went with its service): it becomes the
+  // open menu.
+  bool Expand(const Question& question, const std::vector<Step>& steps, MenuItem* item);
+  // For the item of the question's menu that `steps` lead to: chooses it with `modifiers`
+  // held; shows its submenu as the service's own pop-up at the pointer. Neither waits for an
+  // answer; the service starts if it does not run.
+  void Choose(const Question& question, const std::vector<Step>& steps, uint32_t modifiers);
+  void PopUp(const Question& question, const std::vector<Step>& steps, uint32_t modifiers);
+  // Choose, waiting (the client's timeout) until it was carried out: false, and the service's
+  // word in `why`, when it could not be.
+  bool ChooseAndWait(const Question& question, const std::vector<Step>& steps, uint32_t modifiers,
+                     std::string* why = nullptr);
+  // Ends the menu at object path `menu`, without waiting.
   void Close(const std::string& menu);
 
-  // The open menu's object path (empty when none).
+  // The open menu's object path (empty when none), and the unique bus name of the service that
+  // answered for it.
   const std::string& menuPath() const { return menuPath_; }
+  const std::string& serviceName() const { return serviceName_; }
+  // A name for the open menu's item `id` that no other menu's item has, in this service
+  // process or another (file managers tie actions by name).
+  std::string ItemName(int32_t id) const;
   // Asks the bus to start the service if it does not run, without waiting: the first click
   // then finds it ready.
   void StartService();
 
  private:
-  GVariant* Call(const char* path, const char* interface, const char* method, GVariant* parameters,
-                 const char* replyType);
-  void Send(const char* path, const char* interface, const char* method, GVariant* parameters);
+  // A call to the service that answered Open (never starting another), waiting for its answer.
+  GVariant* Call(const std::string& service, const char* path, const char* interface,
+                 const char* method, GVariant* parameters, const char* replyType);
+  // A call to the service's well-known name (started when none runs), without waiting.
+  void Send(const char* method, GVariant* parameters);
+  GVariant* Named(const Question& question, const std::vector<Step>& steps, uint32_t modifiers);
 
   GDBusConnection* bus_;
   int timeoutMs_;
   std::string menuPath_;
+  std::string serviceName_;
   // The last menu read, and what it was asked with (empty: none to reuse).
   struct Asked {
     std::vector<std::string> paths;

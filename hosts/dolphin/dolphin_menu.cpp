@@ -1,74 +1,131 @@
 #include "dolphin_menu.h"
 
-#include <QActionEvent>
-#include <QApplication>
 #include <QFile>
-#include <QPointer>
+#include <QGuiApplication>
+#include <QIcon>
 
 namespace vantorel::dolphin {
 namespace {
 
-constexpr const char* kService = "org.vantorel.Menus";
-// Where the importer keeps an action's DBusMenu id.
-constexpr const char* kIdProperty = "_dbusmenu_id";
+// DBusMenu's label as Qt's: an underscore marks the mnemonic (Qt's &), two stand for one, and
+// an ampersand of the text is written twice.
+QString QtLabel(const std::string& label) {
+  std::string text;
+  for (size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&') {
+      text += "&&";
+    } else if (label[i] != '_') {
+      text += label[i];
+    } else if (i + 1 < label.size() && label[i + 1] == '_') {
+      text += '_';
+      ++i;
+    } else {
+      text += '&';
+    }
+  }
+  return QString::fromStdString(text);
+}
 
-// The keys held at the click that chose, as Qt read them with it: a busy Dolphin handles the
-// click after the keys may already be up.
+}  // namespace
+
 uint32_t HeldModifiers() {
-  Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
+  Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
   uint32_t bits = 0;
-  // As the desktop reads keys: Ctrl (or Super, Qt's Meta) is Command, Alt is Option.
   if (held & (Qt::ControlModifier | Qt::MetaModifier)) bits |= hosts::kCommand;
   if (held & Qt::ShiftModifier) bits |= hosts::kShift;
   if (held & Qt::AltModifier) bits |= hosts::kOption;
   return bits;
 }
 
-}  // namespace
-
-MenuImporter::MenuImporter(hosts::MenuClient* client, const QString& menuPath, QObject* parent)
-    : DBusMenuImporter(kService, menuPath, ASYNCHRONOUS, parent),
+ServiceMenu::ServiceMenu(hosts::MenuClient* client, hosts::Question question, std::string service,
+                         std::string menu, QObject* parent)
+    : QObject(parent),
       client_(client),
-      menuPath_(menuPath.toStdString()) {}
+      question_(std::move(question)),
+      service_(std::move(service)),
+      menu_(std::move(menu)) {}
 
-QMenu* MenuImporter::createMenu(QWidget* parent) {
-  auto* menu = new QMenu(parent);
-  menu->installEventFilter(this);
-  return menu;
-}
-
-// The service names icons by file (x-vantorel-icon-file) and sends their bytes too; a name
-// that is a file is loaded from it.
-QIcon MenuImporter::iconForName(const QString& name) {
-  if (QFile::exists(name)) return QIcon(name);
-  return QIcon::fromTheme(name);
-}
-
-// The importer ties each action's signal to a click of its own, which carries no modifiers, and
-// does so only after adding the action to its menu. Once it has (the next turn of the loop, before
-// any click can reach the action), that tie is replaced by one that sends the keys held.
-bool MenuImporter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::ActionAdded) {
-    QPointer<QAction> action = static_cast<QActionEvent*>(event)->action();
-    if (!action->menu())
-      QMetaObject::invokeMethod(
-          this,
-          [this, action] {
-            if (!action || action->menu()) return;
-            disconnect(action, &QAction::triggered, nullptr, nullptr);
-            connect(action, &QAction::triggered, this, &MenuImporter::Chosen, Qt::UniqueConnection);
-          },
-          Qt::QueuedConnection);
+QList<QAction*> ServiceMenu::Actions(hosts::MenuClient* client, const hosts::Question& question,
+                                     const hosts::MenuItem& root, QWidget* parent) {
+  QList<QAction*> actions;
+  if (root.children.empty()) return actions;
+  // Lives as long as the actions do: the first one holds it.
+  std::vector<hosts::Step> steps;
+  ServiceMenu* menu = nullptr;
+  for (size_t i = 0; i < root.children.size(); ++i) {
+    steps.push_back({static_cast<uint32_t>(i + 1), hosts::PlainLabel(root.children[i].label)});
+    if (!menu) {
+      menu = new ServiceMenu(client, question, client->serviceName(), client->menuPath(), nullptr);
+    }
+    QAction* action = menu->ActionFor(root.children[i], steps, parent);
+    if (!menu->parent()) menu->setParent(action);
+    actions.append(action);
+    steps.pop_back();
   }
-  return DBusMenuImporter::eventFilter(watched, event);
+  return actions;
 }
 
-void MenuImporter::Chosen() {
-  auto* action = qobject_cast<QAction*>(sender());
-  if (!action) return;
-  bool ok = false;
-  int id = action->property(kIdProperty).toInt(&ok);
-  if (ok) client_->Choose(menuPath_, id, HeldModifiers());
+QAction* ServiceMenu::ActionFor(const hosts::MenuItem& item, std::vector<hosts::Step>& steps,
+                                QWidget* parent) {
+  auto* action = new QAction(parent);
+  if (item.separator) {
+    action->setSeparator(true);
+    return action;
+  }
+  action->setText(QtLabel(item.label));
+  if (!item.tooltip.empty()) action->setToolTip(QString::fromStdString(item.tooltip));
+  if (!item.iconFile.empty() && QFile::exists(QString::fromStdString(item.iconFile)))
+    action->setIcon(QIcon(QString::fromStdString(item.iconFile)));
+  action->setEnabled(item.enabled);
+  if (!item.enabled) return action;
+  if (item.submenu) {
+    auto* submenu = new QMenu(parent);
+    action->setMenu(submenu);
+    QObject::connect(action, &QObject::destroyed, submenu, &QObject::deleteLater);
+    int32_t id = item.id;
+    std::vector<hosts::Step> path = steps;
+    bool filled = false;
+    connect(submenu, &QMenu::aboutToShow, this, [this, submenu, id, path, filled]() mutable {
+      if (filled) return;
+      filled = true;
+      Fill(submenu, id, path);
+    });
+    // A folder can be chosen itself too: it comes again at the top of its submenu.
+    if (item.choosable) {
+      auto* self = new QAction(QtLabel(item.label), submenu);
+      connect(self, &QAction::triggered, this,
+              [this, path] { client_->Choose(question_, path, HeldModifiers()); });
+      submenu->addAction(self);
+      submenu->addSeparator();
+    }
+    return action;
+  }
+  std::vector<hosts::Step> path = steps;
+  connect(action, &QAction::triggered, this,
+          [this, path] { client_->Choose(question_, path, HeldModifiers()); });
+  return action;
+}
+
+void ServiceMenu::Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps) {
+  hosts::MenuItem item;
+  // The menu's service may have quit since (idle): its question is asked again.
+  bool read = client_->Expand(service_, menu_, id, &item);
+  if (!read && client_->Expand(question_, steps, &item)) {
+    read = true;
+    service_ = client_->serviceName();
+    menu_ = client_->menuPath();
+  }
+  if (!read) {
+    auto* none = menu->addAction(tr("(The menu service did not answer)"));
+    none->setEnabled(false);
+    return;
+  }
+  std::vector<hosts::Step> path = steps;
+  for (size_t i = 0; i < item.children.size(); ++i) {
+    path.push_back({static_cast<uint32_t>(i + 1), hosts::PlainLabel(item.children[i].label)});
+    menu->addAction(ActionFor(item.children[i], path, menu));
+    path.pop_back();
+  }
 }
 
 }  // namespace vantorel::dolphin

@@ -1,35 +1,39 @@
-// The menu service's menu as Qt menus, imported through DBusMenu as the person points: Qt
-// tells before a submenu shows, so each is filled only then, as the service is designed for.
-// A choice is sent with the modifier keys held (the importer's own would carry none).
+// The menu service's menu as Qt menus: the first level read before Dolphin shows its menu, each
+// submenu read when Qt says it is about to show (the service fills it then), as the service is
+// designed for. Like the other file managers' items, each action carries its question and its
+// steps from the top, so its choice stands on its own.
 #pragma once
-
-#include <dbusmenuimporter.h>
 
 #include <QAction>
 #include <QMenu>
-#include <QString>
+#include <QObject>
 
 #include "menu_client.h"
 
 namespace vantorel::dolphin {
 
-class MenuImporter : public DBusMenuImporter {
+// The keys held now, in the service's bits, as the desktop reads them: Ctrl (or Super, Qt's
+// Meta) is Command, Shift, Alt is Option.
+uint32_t HeldModifiers();
+
+class ServiceMenu : public QObject {
   Q_OBJECT
  public:
-  // Imports the open menu at `menuPath` of `client`'s service.
-  MenuImporter(vantorel::hosts::MenuClient* client, const QString& menuPath, QObject* parent);
-
- protected:
-  QMenu* createMenu(QWidget* parent) override;
-  QIcon iconForName(const QString& name) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The actions of `root`'s items (the menu `client` just opened for `question`), parented to
+  // `parent`.
+  static QList<QAction*> Actions(hosts::MenuClient* client, const hosts::Question& question,
+                                 const hosts::MenuItem& root, QWidget* parent);
 
  private:
-  // Sends the choice of the action that signalled, with the keys held.
-  void Chosen();
+  ServiceMenu(hosts::MenuClient* client, hosts::Question question, std::string service,
+              std::string menu, QObject* parent);
+  QAction* ActionFor(const hosts::MenuItem& item, std::vector<hosts::Step>& steps, QWidget* parent);
+  // Fills `menu`, the submenu of item `id`, from the service when it is about to show.
+  void Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps);
 
-  vantorel::hosts::MenuClient* client_;
-  std::string menuPath_;
+  hosts::MenuClient* client_;
+  hosts::Question question_;
+  std::string service_, menu_;  // the process that answered, and the menu's object path
 };
 
 }  // namespace vantorel::dolphin

@@ -4,11 +4,7 @@
 #include <KAbstractFileItemActionPlugin>
 #include <KFileItemListProperties>
 #include <KPluginFactory>
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
-
-#include <memory>
+#include <QFile>
 
 #include "dolphin_menu.h"
 #include "menu_client.h"
@@ -16,14 +12,11 @@
 namespace vantorel::dolphin {
 namespace {
 
-// Dolphin waits on the service this long at most, for the menu's first level.
-constexpr int kWaitMs = 200;
-
 hosts::MenuClient* Client() {
   static hosts::MenuClient* client = [] {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus) return static_cast<hosts::MenuClient*>(nullptr);
-    auto* made = new hosts::MenuClient(bus, kWaitMs);
+    auto* made = new hosts::MenuClient(bus);
     g_object_unref(bus);
     made->StartService();  // ready by the first click
     return made;
@@ -43,34 +36,20 @@ class FileItemAction : public KAbstractFileItemActionPlugin {
   QList<QAction*> actions(const KFileItemListProperties& items, QWidget* parentWidget) override {
     hosts::MenuClient* client = Client();
     if (!client) return {};
-    std::vector<std::string> paths;
+    hosts::Question question;
     for (const QUrl& url : items.urlList()) {
       // Only local items: the plug-in knows nothing of other places.
       if (!url.isLocalFile()) return {};
-      paths.push_back(url.toLocalFile().toStdString());
+      // Names as the disk holds them, which need not be UTF-8.
+      question.paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
+    question.modifiers = HeldModifiers();
     hosts::MenuItem root;
-    // The first level only (the plug-in's own item); its submenu is left to the importer.
-    if (paths.empty() || !client->Open(paths, 0, 0, 64, &root) || root.children.empty()) return {};
-    delete importer_;
-    importer_ = new MenuImporter(client, QString::fromStdString(client->menuPath()), this);
-    QMenu* menu = importer_->menu();
-    // The importer reads the first level again on its own; Dolphin waits for it no longer than
-    // the budget.
-    QEventLoop wait;
-    connect(importer_, &DBusMenuImporter::menuUpdated, &wait, &QEventLoop::quit);
-    QTimer::singleShot(kWaitMs, &wait, &QEventLoop::quit);
-    QPointer<QMenu> guard(menu);
-    importer_->updateMenu();
-    if (menu->actions().isEmpty()) wait.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!guard) return {};
-    QList<QAction*> actions = menu->actions();
-    for (QAction* action : actions) action->setParent(parentWidget);
-    return actions;
+    // The first level only (the plug-in's own item); submenus are read as they show.
+    if (question.paths.empty() || !client->Open(question.paths, question.modifiers, 0, 64, &root))
+      return {};
+    return ServiceMenu::Actions(client, question, root, parentWidget);
   }
-
- private:
-  QPointer<MenuImporter> importer_;
 };
 
 K_PLUGIN_CLASS_WITH_JSON(FileItemAction, "vantorel-dolphin.json")

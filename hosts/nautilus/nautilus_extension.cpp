@@ -17,8 +17,8 @@ struct Nautilus {
   using Item = NautilusMenuItem;
   using Menu = NautilusMenu;
   using FileInfo = NautilusFileInfo;
-  static Item* NewItem(const char* name, const char* label, const char* icon) {
-    return nautilus_menu_item_new(name, label, nullptr, icon);
+  static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
+    return nautilus_menu_item_new(name, label, tooltip, icon);
   }
   // No separators for extensions: an empty, dimmed item keeps the groups apart.
   static Item* NewSeparator(const char* name) {

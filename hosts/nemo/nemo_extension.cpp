@@ -12,8 +12,8 @@ struct Nemo {
   using Item = NemoMenuItem;
   using Menu = NemoMenu;
   using FileInfo = NemoFileInfo;
-  static Item* NewItem(const char* name, const char* label, const char* icon) {
-    return nemo_menu_item_new(name, label, "", icon);
+  static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
+    return nemo_menu_item_new(name, label, tooltip ? tooltip : "", icon);
   }
   static Item* NewSeparator(const char* name) { return nemo_menu_item_new_separator(name); }
   static Menu* NewMenu() { return nemo_menu_new(); }

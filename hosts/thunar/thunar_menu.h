@@ -1,26 +1,31 @@
-// The menu service's menu as Thunar's menu items: "Vantorel" (and every other plug-in's item)
-// with its submenu, read up front to a budget since Thunar builds its whole menu before it shows
-// it. A folder deeper than the budget is an item that opens the service's own pop-up of it,
-// filled as the person points.
+// Thunar's menu items (thunarx-3) for the shared GTK file managers' menu template: Thunar
+// builds its whole menu before it shows it, makes a widget of every item first, and has no
+// separators for extensions (an empty, dimmed row keeps the groups apart).
 #pragma once
 
 #include "thunarx_c.h"
 
-#include <string>
-#include <vector>
-
-#include "menu_client.h"
+#include "gobject_menu.h"
 
 namespace vantorel::thunar {
 
-// Levels and items read before Thunar shows its menu: the folder's items and each subfolder's.
-// Thunar makes a widget of every item before it shows the menu, so a long listing is left to
-// the service's pop-up (bench/thunar_menu_bench.cpp measures both).
-inline constexpr uint32_t kDepth = 2;
-inline constexpr uint32_t kBudget = 300;
-
-// Thunar's items for a click on `paths` (a new list of new ThunarxMenuItems; nullptr when the
-// service has no menu for them or did not answer in time).
-GList* MenuItemsFor(hosts::MenuClient& client, const std::vector<std::string>& paths);
+struct Thunar {
+  using Item = ThunarxMenuItem;
+  using Menu = ThunarxMenu;
+  using FileInfo = ThunarxFileInfo;
+  static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
+    return thunarx_menu_item_new(name, label, tooltip, icon);
+  }
+  static Item* NewSeparator(const char* name) {
+    Item* item = thunarx_menu_item_new(name, "", nullptr, nullptr);
+    thunarx_menu_item_set_sensitive(item, FALSE);
+    return item;
+  }
+  static Menu* NewMenu() { return thunarx_menu_new(); }
+  static void Append(Menu* menu, Item* item) { thunarx_menu_append_item(menu, item); }
+  static void SetSubmenu(Item* item, Menu* menu) { thunarx_menu_item_set_menu(item, menu); }
+  static GFile* Location(FileInfo* info) { return thunarx_file_info_get_location(info); }
+};
+using ThunarMenu = hosts::GObjectMenu<Thunar>;
 
 }  // namespace vantorel::thunar

@@ -93,6 +93,13 @@ class MenuServiceFixture : public TempSystemDisk {
     return nullptr;
   }
 
+  // Chooses item `id` of `root`, the menu read for `question`, as an extension does (by its
+  // question and its steps), waiting until the service carried it out or refused.
+  bool ChooseIn(const vantorel::hosts::Question& question, const vantorel::hosts::MenuItem& root,
+                int32_t id, uint32_t modifiers, std::string* why = nullptr) {
+    return client_->ChooseAndWait(question, vantorel::hosts::StepsTo(root, id), modifiers, why);
+  }
+
   SessionBus bus_;
   std::unique_ptr<vantorel::hosts::MenuClient> client_;
   std::filesystem::path folder_;

@@ -13,6 +13,7 @@
 #include "toolbox/core/read_span.h"
 #include "toolbox/files/catalog_order.h"
 #include "toolbox/files/sidecar.h"
+#include "toolbox/host/HostVolumes.h"
 
 namespace tb::files {
 namespace {
@@ -216,6 +217,10 @@ std::optional<uint32_t> CountEntries(int dirFd, const std::string& leaf, ino_t* 
 
 void ForgetSnapshots() {
   Cache().clear();
+}
+
+void ReleaseFolders() {
+  ForgetSnapshots();
 }
 
 void NoteOwnChange() {

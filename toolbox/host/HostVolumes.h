@@ -14,5 +14,9 @@ namespace tb::files {
 std::filesystem::path SystemDiskPath();
 // The user's folder name under "Users" on the system disk.
 std::string LoginName();
+// Lets go of the folders the toolbox keeps open to list them again quickly, so that nothing
+// of this process keeps a disk from being unmounted. Call it between requests, never while an
+// enumeration runs.
+void ReleaseFolders();
 
 }  // namespace tb::files

@@ -92,7 +92,7 @@ class DesktopFinder : public tb::test::MenuServiceFixture {
     ASSERT_NE(plugin, nullptr);
     const MenuItem* projects = Child(*plugin, "Projects");
     ASSERT_NE(projects, nullptr);
-    client_->Choose(client_->menuPath(), projects->id, 0);
+    ASSERT_TRUE(ChooseIn({{folder_.string()}, 0}, root, projects->id, 0));
   }
 };
 

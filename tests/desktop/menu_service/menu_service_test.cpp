@@ -1,7 +1,9 @@
 // The menu service as the file managers' extensions use it: over a private session bus that
 // starts the built service on demand, through the extensions' own client.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <fstream>
@@ -141,22 +143,20 @@ class MenuServiceChoice : public MenuService, public ::testing::WithParamInterfa
 
 TEST_P(MenuServiceChoice, ChoosingADocumentCarriesOutItsCommandWithTheModifiers) {
   StartBus();
-  MenuItem plugin = OpenPluginMenu(2, 1000);
-  const MenuItem* beta = Child(plugin, "beta.txt");
+  MenuItem root;
+  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &root));
+  const MenuItem* beta = Child(*Child(root, "Vantorel"), "beta.txt");
   ASSERT_NE(beta, nullptr);
-  std::string menu = client_->menuPath();
-  client_->Choose(menu, beta->id, GetParam().modifiers);
+  ASSERT_TRUE(ChooseIn({{folder_.string()}, 0}, root, beta->id, GetParam().modifiers));
+  // The Finder carries out requests in order: once a later choice's document opened, whatever
+  // the first one did is in the journal.
+  const MenuItem* zeta = Child(*Child(root, "Vantorel"), "zeta.txt");
+  ASSERT_TRUE(ChooseIn({{folder_.string()}, 0}, root, zeta->id, 0));
+  ASSERT_TRUE(JournalGets("open " + (folder_ / "zeta.txt").string()));
   std::string opened = "open " + (folder_ / "beta.txt").string();
-  if (GetParam().opens) {
-    EXPECT_TRUE(JournalGets(opened));
-  } else {
-    // The next request is served after the choice: by then the journal would have the line.
-    MenuItem again;
-    ASSERT_TRUE(client_->Open({folder_.string()}, 0, 1, 1000, &again));
-    for (const auto& line : JournalLines()) EXPECT_NE(line, opened);
-  }
-  // The chosen menu is over: its object leaves the bus.
-  EXPECT_TRUE(MenuGone(menu));
+  std::vector<std::string> lines = JournalLines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), opened), GetParam().opens ? 1 : 0)
+      << testing::PrintToString(lines);
 }
 
 const ChoiceCase kChoiceCases[] = {
@@ -262,5 +262,250 @@ TEST_F(MenuService, AnIdleServiceSleeps) {
   long woken = switches() - before;
   EXPECT_LT(woken, 5) << woken << " wake-ups in 5 s";
 }
+
+// File managers ask ahead of the click and for several menus at once: a choice from a menu
+// asked for before others does what its item said, whether it names the item by the question
+// and steps (as the GTK file managers' items do) or by the menu's id (as DBusMenu clients do),
+// and the two menus' items at the same place each do their own thing.
+struct InterleavedCase {
+  const char* name;
+  bool byEvent;  // DBusMenu's Event "clicked" on the menu's own path
+};
+
+class MenuServiceInterleaved : public MenuService,
+                               public ::testing::WithParamInterface<InterleavedCase> {};
+
+TEST_P(MenuServiceInterleaved, AChoiceFromAnEarlierMenuDoesWhatItsItemSaid) {
+  // The same places in two folders' submenus, other documents.
+  fs::create_directories(folder_ / "Other");
+  for (const char* name : {"zeta.txt", "Alpha.txt", "my_notes.txt", "beta.txt"})
+    tb::test::WriteText(folder_ / "Other" / (std::string("other-") + name), name);
+  StartBus();
+  vantorel::hosts::MenuClient fileMenus(bus_.connection(), 20000);
+  MenuItem ofFolder, ofOther;
+  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &ofFolder));
+  std::string folderMenu = client_->menuPath(), service = client_->serviceName();
+  ASSERT_TRUE(fileMenus.Open({(folder_ / "Other").string()}, 0, 2, 1000, &ofOther));
+  const MenuItem* beta = Child(*Child(ofFolder, "Vantorel"), "beta.txt");
+  const MenuItem* otherBeta = Child(*Child(ofOther, "Vantorel"), "other-beta.txt");
+  ASSERT_TRUE(beta && otherBeta);
+  ASSERT_EQ(vantorel::hosts::StepsTo(ofFolder, beta->id).back().index,
+            vantorel::hosts::StepsTo(ofOther, otherBeta->id).back().index);
+  auto choose = [&](const std::string& folder, const std::string& menu, const MenuItem& root,
+                    int32_t id) {
+    if (!GetParam().byEvent) return ChooseIn({{folder}, 0}, root, id, 0);
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_.connection(), service.c_str(), menu.c_str(), "com.canonical.dbusmenu", "Event",
+        g_variant_new("(isvu)", id, "clicked", g_variant_new_uint32(0), 0u), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 20000, nullptr, nullptr);
+    if (reply) g_variant_unref(reply);
+    return reply != nullptr;
+  };
+  // Chosen from the first menu after the second was opened, then from the second.
+  ASSERT_TRUE(choose(folder_.string(), folderMenu, ofFolder, beta->id));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
+  ASSERT_TRUE(choose((folder_ / "Other").string(), fileMenus.menuPath(), ofOther, otherBeta->id));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "Other" / "other-beta.txt").string()));
+  EXPECT_EQ(JournalLines().size(), 2u) << testing::PrintToString(JournalLines());
+}
+
+const InterleavedCase kInterleavedCases[] = {{"ByQuestionAndSteps", false}, {"ByEvent", true}};
+INSTANTIATE_TEST_SUITE_P(Cases, MenuServiceInterleaved, ::testing::ValuesIn(kInterleavedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An item read from a service that has quit since (idle, or killed) is chosen by the next one.
+TEST_F(MenuService, AChoiceAfterTheServiceEndedIsCarriedOutByTheNextOne) {
+  StartBus();
+  MenuItem root;
+  ASSERT_TRUE(client_->Open({folder_.string()}, 0, 2, 1000, &root));
+  const MenuItem* zeta = Child(*Child(root, "Vantorel"), "zeta.txt");
+  ASSERT_NE(zeta, nullptr);
+  pid_t first = ServicePid();
+  kill(first, SIGKILL);
+  ASSERT_TRUE(ServiceBecomes([](pid_t pid) { return pid == 0; }));
+  ASSERT_TRUE(ChooseIn({{folder_.string()}, 0}, root, zeta->id, 0));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "zeta.txt").string()));
+  EXPECT_EQ(JournalLines().size(), 1u) << testing::PrintToString(JournalLines());
+  EXPECT_NE(ServicePid(), first);
+}
+
+// The folder changed since its menu was read: an item moved by another is still found by its
+// text; one that is gone is refused, and nothing else is chosen in its place.
+TEST_F(MenuService, AChoiceFindsItsItemAgainOrSaysItIsGone) {
+  StartBus();
+  MenuItem root;
+  vantorel::hosts::Question question{{folder_.string()}, 0};
+  ASSERT_TRUE(client_->Open(question.paths, 0, 2, 1000, &root));
+  const MenuItem* zeta = Child(*Child(root, "Vantorel"), "zeta.txt");
+  const MenuItem* beta = Child(*Child(root, "Vantorel"), "beta.txt");
+  ASSERT_TRUE(zeta && beta);
+  tb::test::WriteText(folder_ / "aaa-first.txt", "moves the others down");
+  fs::remove(folder_ / "beta.txt");
+  // Another click meanwhile: the service's live menu is another one.
+  MenuItem other;
+  vantorel::hosts::MenuClient second(bus_.connection(), 20000);
+  ASSERT_TRUE(second.Open({(folder_ / "Inner").string()}, 0, 1, 1000, &other));
+  std::string why;
+  EXPECT_FALSE(ChooseIn(question, root, beta->id, 0, &why));
+  EXPECT_NE(why.find("beta.txt"), std::string::npos) << why;
+  ASSERT_TRUE(ChooseIn(question, root, zeta->id, 0, &why)) << why;
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "zeta.txt").string()));
+  EXPECT_EQ(JournalLines().size(), 1u) << "another item was chosen in the gone one's place: "
+                                       << testing::PrintToString(JournalLines());
+}
+
+// Many clients at once, each with a menu of its own, each reads and fills its own.
+TEST_F(MenuService, ManyClientsEachReadTheirOwnMenu) {
+  fs::create_directories(folder_ / "Other");
+  tb::test::WriteText(folder_ / "Other" / "only-here.txt", "x");
+  StartBus();
+  constexpr int kClients = 50;
+  std::vector<std::unique_ptr<vantorel::hosts::MenuClient>> clients;
+  std::vector<MenuItem> roots(kClients);
+  for (int i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<vantorel::hosts::MenuClient>(bus_.connection(), 20000));
+    fs::path folder = i % 2 ? folder_ / "Other" : folder_;
+    ASSERT_TRUE(clients[i]->Open({folder.string()}, 0, 0, 1000, &roots[i])) << i;
+  }
+  for (int i = 0; i < kClients; ++i) {
+    const MenuItem* plugin = Child(roots[i], "Vantorel");
+    ASSERT_NE(plugin, nullptr);
+    MenuItem filled;
+    ASSERT_TRUE(clients[i]->Expand(plugin->id, &filled)) << i;
+    EXPECT_EQ(Child(filled, "only-here.txt") != nullptr, i % 2 == 1) << i;
+    EXPECT_EQ(Child(filled, "beta.txt") != nullptr, i % 2 == 0) << i;
+  }
+}
+
+// What any program of the session may ask is bounded by the service itself.
+struct BoundCase {
+  const char* name;
+  std::vector<std::string> paths;  // "" is the test's folder
+  uint32_t depth;
+  uint32_t budget;
+  const char* error;  // the D-Bus error's name, or nullptr when the menu opens
+};
+
+class MenuServiceBounds : public MenuService, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(MenuServiceBounds, AnOpenPastTheBoundsIsCappedOrRefused) {
+  // A folder 30 levels deep: filled to every level asked, a reply would nest past D-Bus's limit.
+  fs::path deep = folder_;
+  for (int i = 0; i < 30; ++i) deep /= "d" + std::to_string(i);
+  fs::create_directories(deep);
+  StartBus();
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE("aay"));
+  for (const auto& path : GetParam().paths)
+    g_variant_builder_add_value(
+        &list, g_variant_new_bytestring(path.empty() ? folder_.c_str() : path.c_str()));
+  GError* error = nullptr;
+  auto start = std::chrono::steady_clock::now();
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus_.connection(), "org.vantorel.Menus", "/org/vantorel/Menus", "org.vantorel.Menus", "Open",
+      g_variant_new("(aayuuu)", &list, 0u, GetParam().depth, GetParam().budget),
+      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, &error);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (GetParam().error) {
+    ASSERT_EQ(reply, nullptr);
+    gchar* name = g_dbus_error_get_remote_error(error);
+    EXPECT_STREQ(name, GetParam().error) << error->message;
+    g_free(name);
+    g_error_free(error);
+  } else {
+    ASSERT_NE(reply, nullptr) << error->message;
+    EXPECT_LT(took, 9.0) << "the watchdog's time, nearly";
+    const gchar* path = nullptr;
+    g_variant_get(reply, "(&o)", &path);
+    // The whole layout in one reply: the bus carries it, and the service goes on.
+    GVariant* layout = g_dbus_connection_call_sync(bus_.connection(), "org.vantorel.Menus", path,
+                                                   "com.canonical.dbusmenu", "GetLayout",
+                                                   g_variant_new("(iias)", 0, -1, nullptr), nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, 60000, nullptr, nullptr);
+    EXPECT_NE(layout, nullptr);
+    if (layout) g_variant_unref(layout);
+    g_variant_unref(reply);
+  }
+  MenuItem root;
+  EXPECT_TRUE(client_->Open({folder_.string()}, 0, 1, 1000, &root)) << "the service ended";
+}
+
+const BoundCase kBoundCases[] = {
+    {"DepthAndBudgetAsLargeAsTheyGo", {""}, 0xFFFFFFFFu, 0xFFFFFFFFu, nullptr},
+    {"DeepFolderFilledToEveryLevel", {""}, 30, 100000, nullptr},
+    {"RelativePath", {"."}, 1, 10, "org.vantorel.Menus.Error.InvalidArgs"},
+    {"NoPaths", {}, 1, 10, "org.vantorel.Menus.Error.InvalidArgs"},
+    {"TooManyPaths", std::vector<std::string>(5000, ""), 1, 10,
+     "org.vantorel.Menus.Error.InvalidArgs"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, MenuServiceBounds, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Names as they are: a name that is not UTF-8 can be asked about, and every label is one line
+// of printable text no longer than the desktop's menus show, the whole name in its tooltip.
+TEST_F(MenuService, NamesOfAnyBytesShowAsOneLineOfText) {
+  std::string notUtf8 = "bad\xff\xfeutf8";
+  std::string longName = std::string(80, 'L') + ".txt";
+  fs::create_directories(folder_ / notUtf8);
+  tb::test::WriteText(folder_ / notUtf8 / "inside.txt", "x");
+  tb::test::WriteText(folder_ / "tab\there\nnewline\x1b.txt", "x");
+  tb::test::WriteText(folder_ / longName, "x");
+  StartBus();
+  MenuItem plugin = OpenPluginMenu(1, 1000);
+  bool sawLong = false;
+  for (const auto& item : plugin.children) {
+    std::string label = PlainLabel(item.label);
+    EXPECT_TRUE(g_utf8_validate(label.c_str(), -1, nullptr)) << label;
+    for (char c : label) EXPECT_FALSE(c > 0 && c < 0x20) << label;
+    EXPECT_LE(g_utf8_strlen(label.c_str(), -1), 48) << label;
+    if (label.starts_with("LLL")) {
+      sawLong = true;
+      EXPECT_NE(label.find("…"), std::string::npos) << label;
+      EXPECT_TRUE(label.ends_with(".txt")) << label;
+      EXPECT_EQ(item.tooltip, longName);
+    }
+  }
+  EXPECT_TRUE(sawLong);
+  MenuItem inNotUtf8;
+  ASSERT_TRUE(client_->Open({(folder_ / notUtf8).string()}, 0, 1, 1000, &inNotUtf8));
+  const MenuItem* inner = Child(inNotUtf8, "Vantorel");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_NE(Child(*inner, "inside.txt"), nullptr);
+}
+
+// A USB stick's folder whose menu was shown can be unmounted a moment later, whether the file
+// manager closed the menu or (as the GTK ones do) left it.
+class MenuServiceRemovable : public MenuService, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuServiceRemovable, AFolderOnADiskCanBeUnmountedOnceItsMenuWasShown) {
+  if (unshare(CLONE_NEWNS) != 0) GTEST_SKIP() << "no mount namespace: " << strerror(errno);
+  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+  fs::path stick = root() / "stick";
+  fs::create_directories(stick);
+  if (mount("tmpfs", stick.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs: " << strerror(errno);
+  tb::test::WriteText(stick / "a.txt", "a");
+  fs::create_directories(stick / "Sub");
+  tb::test::WriteText(stick / "Sub" / "b.txt", "b");
+  StartBus();
+  MenuItem root;
+  ASSERT_TRUE(client_->Open({stick.string()}, 0, 2, 1000, &root));
+  ASSERT_NE(Child(root, "Vantorel"), nullptr);
+  if (GetParam()) client_->Close(client_->menuPath());
+  auto start = std::chrono::steady_clock::now();
+  bool unmounted = false;
+  while (!unmounted && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    unmounted = umount2(stick.c_str(), 0) == 0;
+    if (!unmounted) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!unmounted) umount2(stick.c_str(), MNT_DETACH);
+  ASSERT_TRUE(unmounted) << "still busy after 5 s";
+  EXPECT_LT(took, 1.0);
+  EXPECT_TRUE(client_->Open({folder_.string()}, 0, 1, 1000, &root)) << "the service went on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenuServiceRemovable, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Closed" : "LeftOpen"; });
 
 }  // namespace

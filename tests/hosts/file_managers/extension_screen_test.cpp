@@ -7,6 +7,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
+#include <tuple>
 
 #include "tests/hosts/file_managers/file_manager_kinds.h"
 #include "tests/support/file_manager_screen.h"
@@ -18,15 +21,17 @@ namespace fs = std::filesystem;
 using screentest::fm::Node;
 using vantorel::hosts::test::FileManagerCase;
 
-class Extension : public tb::test::MenuServiceFixture,
-                  public testing::WithParamInterface<FileManagerCase> {
+// A file manager on a screen of its own with the build's extension, over a folder.
+class FileManagerWithExtension : public tb::test::MenuServiceFixture {
  protected:
+  virtual const FileManagerCase& Manager() const = 0;
+
   void SetUp() override {
     MenuServiceFixture::SetUp();
-    const auto& kind = GetParam().kind;
+    const auto& kind = Manager().kind;
     if (!screentest::OnPath(kind.command[0]))
       GTEST_SKIP() << kind.name << " is not installed (scripts/setup.sh installs it)";
-    fs::path extensions = fs::path(VANTOREL_BINARY_DIR) / GetParam().buildFolder;
+    fs::path extensions = fs::path(VANTOREL_BINARY_DIR) / Manager().buildFolder;
     if (!fs::is_directory(extensions))
       GTEST_SKIP() << "the " << kind.name << " extension was not built (its development package)";
     for (const char* name : {"zeta.txt", "Alpha.txt", "beta.txt"})
@@ -66,6 +71,12 @@ class Extension : public tb::test::MenuServiceFixture,
 
   screentest::Screen screen_;
   screentest::fm::FileManager fm_;
+};
+
+class Extension : public FileManagerWithExtension,
+                  public testing::WithParamInterface<FileManagerCase> {
+ protected:
+  const FileManagerCase& Manager() const override { return GetParam(); }
 };
 
 TEST_P(Extension, TheItemIsInTheMenusOfAFolderAFileAndTheBackground) {
@@ -149,5 +160,72 @@ TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
 INSTANTIATE_TEST_SUITE_P(FileManagers, Extension,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
                          vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
+
+// The file managers ask for their items ahead of the click (Nautilus on every selection change),
+// for a file's menu and the background's in turn, ask again before activating (Caja), and
+// activate long after asking: whatever came between, a choice does what its label said.
+enum class Before { pause, otherMenus, selectionAwayAndBack, serviceQuit };
+
+struct ChoiceCase {
+  const char* name;
+  bool fromFolderItem;  // the menu of the folder item "Inner" (else the folder's background)
+  Before before;        // what happens between the menu's showing and the choice
+};
+
+const ChoiceCase kChoiceCases[] = {
+    {"ItemMenuAfterAPause", true, Before::pause},
+    {"BackgroundAfterAnItemsMenu", false, Before::otherMenus},
+    {"ItemMenuAfterTheSelectionMovedAwayAndBack", true, Before::selectionAwayAndBack},
+    {"ItemMenuAfterTheServiceQuit", true, Before::serviceQuit},
+};
+
+class ExtensionChoice
+    : public FileManagerWithExtension,
+      public testing::WithParamInterface<std::tuple<FileManagerCase, ChoiceCase>> {
+ protected:
+  const FileManagerCase& Manager() const override { return std::get<0>(GetParam()); }
+};
+
+TEST_P(ExtensionChoice, AChoiceDoesWhatItsLabelSaid) {
+  const ChoiceCase& c = std::get<1>(GetParam());
+  auto open = [&] {
+    return c.fromFolderItem ? fm_.OpenItemMenu("Inner") : fm_.OpenBackgroundMenu("beta.txt");
+  };
+  if (c.before == Before::otherMenus) {
+    EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenItemMenu("Inner"); }));
+    fm_.CloseMenu();
+  }
+  if (c.before == Before::selectionAwayAndBack) {
+    EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenItemMenu("Inner"); }));
+    fm_.CloseMenu();
+    EXPECT_TRUE(fm_.OpenItemMenu("zeta.txt"));
+    fm_.CloseMenu();
+  }
+  Node item = OpenWithItem(open);
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  if (c.before == Before::pause) std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (c.before == Before::serviceQuit) {
+    pid_t service = ServicePid();
+    kill(service, SIGTERM);
+    ASSERT_TRUE(ServiceBecomes([](pid_t pid) { return pid == 0; }));
+  }
+  ASSERT_TRUE(fm_.Activate(item));
+  std::string name = c.fromFolderItem ? "deep.txt" : "beta.txt";
+  Node document = fm_.WaitForMenuEntry(name);
+  ASSERT_TRUE(document) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.Activate(document));
+  fs::path path = c.fromFolderItem ? folder_ / "Inner" / "deep.txt" : folder_ / "beta.txt";
+  EXPECT_TRUE(JournalGets("open " + path.string()));
+  EXPECT_EQ(JournalLines().size(), 1u) << testing::PrintToString(JournalLines());
+  EXPECT_TRUE(fm_.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileManagers, ExtensionChoice,
+    testing::Combine(testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
+                     testing::ValuesIn(kChoiceCases)),
+    [](const auto& info) {
+      return std::get<0>(info.param).kind.name + "_" + std::get<1>(info.param).name;
+    });
 
 }  // namespace
