@@ -456,11 +456,8 @@ class Service {
   std::string CannotChoose(const std::string& label) {
     std::string text =
         "“" + PrintableText(label) + "” can no longer be chosen: it is not in the menu any more.";
-    if (browser_) {
-      browser_->Alert(text);
-    } else {
-      std::fprintf(stderr, "vantorel-desktop: %s\n", text.c_str());
-    }
+    std::fprintf(stderr, "vantorel-desktop: %s\n", text.c_str());  // the session's log too
+    if (browser_) browser_->Alert(text);
     return text;
   }
 

@@ -99,12 +99,25 @@ class GObjectMenu {
     return type;
   }
 
-  // The items of `client`'s menu for a click on `paths`.
+  // The items of `client`'s menu for a click on `paths`. Nemo and Caja ask again for the same
+  // click while their menu shows, and put what they get in place of the items shown: the same
+  // objects come back while the menu reads the same, so a click on one is never lost.
   static GList* ItemsFor(MenuClient& client, const std::vector<std::string>& paths) {
     MenuItem root;
     Question question{paths, HeldModifiers()};
+    static Built last;
+    auto again = [] {
+      return g_list_copy_deep(
+          last.items,
+          [](gconstpointer item, gpointer) { return g_object_ref(const_cast<gpointer>(item)); },
+          nullptr);
+    };
+    bool asked = last.items && last.question == question;
+    // A service that is starting (or busy) past the timeout: the last answer to the same
+    // question stands, its items choosing on their own.
     if (!client.Open(paths, question.modifiers, kUpFrontDepth, kUpFrontBudget, &root))
-      return nullptr;
+      return asked ? again() : nullptr;
+    if (asked && SameItems(last.root, root)) return again();
     GList* items = nullptr;
     std::vector<Step> steps;
     for (size_t i = 0; i < root.children.size(); ++i) {
@@ -112,10 +125,19 @@ class GObjectMenu {
       items = g_list_append(items, ItemFor(client, question, steps, root.children[i]));
       steps.pop_back();
     }
-    return items;
+    g_list_free_full(last.items, g_object_unref);
+    last = {question, std::move(root), items};
+    return again();
   }
 
  private:
+  // The items last made, and for what.
+  struct Built {
+    Question question;
+    MenuItem root;
+    GList* items = nullptr;
+  };
+
   // What an item's activation needs: its question and its way there from the top.
   struct Target {
     Question question;

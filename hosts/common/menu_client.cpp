@@ -93,6 +93,16 @@ MenuItem ItemFromLayout(GVariant* layout) {
   return item;
 }
 
+bool SameItems(const MenuItem& a, const MenuItem& b) {
+  if (a.label != b.label || a.enabled != b.enabled || a.separator != b.separator ||
+      a.submenu != b.submenu || a.choosable != b.choosable || a.tooltip != b.tooltip ||
+      a.iconFile != b.iconFile || a.children.size() != b.children.size())
+    return false;
+  for (size_t i = 0; i < a.children.size(); ++i)
+    if (!SameItems(a.children[i], b.children[i])) return false;
+  return true;
+}
+
 std::vector<Step> StepsTo(const MenuItem& root, int32_t id) {
   std::vector<Step> steps;
   FindSteps(root, id, &steps);

@@ -49,6 +49,9 @@ struct MenuItem {
   std::vector<MenuItem> children;
 };
 
+// Whether two items read the same for a person, their submenus too (ids aside).
+bool SameItems(const MenuItem& a, const MenuItem& b);
+
 // The steps from `root` to its descendant `id` (empty when it has none with that id).
 std::vector<Step> StepsTo(const MenuItem& root, int32_t id);
 

@@ -72,11 +72,10 @@ class PopUpWatcher {
     listener_ = atspi_event_listener_new(&PopUpWatcher::Heard, this, nullptr);
     atspi_event_listener_register(listener_, "object:state-changed:showing", nullptr);
   }
-  ~PopUpWatcher() {
-    if (!listener_) return;
-    atspi_event_listener_deregister(listener_, "object:state-changed:showing", nullptr);
-    g_object_unref(listener_);
-  }
+  // The listener stays registered: deregistering waits on the registry, and libatspi then
+  // handles the events queued meanwhile, crashing on one from an application that has quit
+  // (the menu service, in a test that ends it). A test process has one file manager at a time.
+  ~PopUpWatcher() = default;
   const std::vector<Node>& popUps() const { return popUps_; }
 
  private:
@@ -275,6 +274,17 @@ class FileManager {
     AtspiRect r = Extents(entry);
     if (r.width <= 1 || r.height <= 1) return false;
     Click(r.x + r.width / 2, r.y + r.height / 2, 1);
+    return true;
+  }
+
+  // Opens a menu entry's submenu as a person does: pointing at it (a click on an entry with a
+  // submenu activates it in some file managers, which then build their menu again). GTK 4's
+  // pop-overs are driven with the keyboard, as Activate does.
+  bool OpenSubmenu(const Node& entry) const {
+    if (!kind_.menuPlacesOnScreen) return Activate(entry);
+    AtspiRect r = Extents(entry);
+    if (r.width <= 1 || r.height <= 1) return false;
+    MoveTo(r.x + r.width / 2, r.y + r.height / 2);
     return true;
   }
 
