@@ -202,6 +202,7 @@ bool MenuClient::Expand(const std::string& service, const std::string& menu, int
 
 bool MenuClient::Expand(const Question& question, const std::vector<Step>& steps, MenuItem* item) {
   MenuItem at;
+  asked_ = {};  // the menu read last is the one that went
   if (!Open(question.paths, question.modifiers, 0, 64, &at)) return false;
   for (const Step& step : steps) {
     const MenuItem* next = nullptr;

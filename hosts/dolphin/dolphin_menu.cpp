@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPointer>
 
 namespace vantorel::dolphin {
 namespace {
@@ -84,12 +85,20 @@ QAction* ServiceMenu::ActionFor(const hosts::MenuItem& item, std::vector<hosts::
     QObject::connect(action, &QObject::destroyed, submenu, &QObject::deleteLater);
     int32_t id = item.id;
     std::vector<hosts::Step> path = steps;
+    // Read the first time it shows; while the service does not answer (it is starting), a
+    // dimmed row says so and the next showing asks again.
     bool filled = false;
-    connect(submenu, &QMenu::aboutToShow, this, [this, submenu, id, path, filled]() mutable {
-      if (filled) return;
-      filled = true;
-      Fill(submenu, id, path);
-    });
+    QPointer<QAction> unanswered;
+    connect(submenu, &QMenu::aboutToShow, this,
+            [this, submenu, id, path, filled, unanswered]() mutable {
+              if (filled) return;
+              delete unanswered;
+              filled = Fill(submenu, id, path);
+              if (!filled) {
+                unanswered = submenu->addAction(tr("(The menu service did not answer)"));
+                unanswered->setEnabled(false);
+              }
+            });
     // A folder can be chosen itself too: it comes again at the top of its submenu.
     if (item.choosable) {
       auto* self = new QAction(QtLabel(item.label), submenu);
@@ -106,7 +115,7 @@ QAction* ServiceMenu::ActionFor(const hosts::MenuItem& item, std::vector<hosts::
   return action;
 }
 
-void ServiceMenu::Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps) {
+bool ServiceMenu::Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps) {
   hosts::MenuItem item;
   // The menu's service may have quit since (idle): its question is asked again.
   bool read = client_->Expand(service_, menu_, id, &item);
@@ -115,17 +124,14 @@ void ServiceMenu::Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& 
     service_ = client_->serviceName();
     menu_ = client_->menuPath();
   }
-  if (!read) {
-    auto* none = menu->addAction(tr("(The menu service did not answer)"));
-    none->setEnabled(false);
-    return;
-  }
+  if (!read) return false;
   std::vector<hosts::Step> path = steps;
   for (size_t i = 0; i < item.children.size(); ++i) {
     path.push_back({static_cast<uint32_t>(i + 1), hosts::PlainLabel(item.children[i].label)});
     menu->addAction(ActionFor(item.children[i], path, menu));
     path.pop_back();
   }
+  return true;
 }
 
 }  // namespace vantorel::dolphin

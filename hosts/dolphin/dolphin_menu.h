@@ -28,8 +28,9 @@ class ServiceMenu : public QObject {
   ServiceMenu(hosts::MenuClient* client, hosts::Question question, std::string service,
               std::string menu, QObject* parent);
   QAction* ActionFor(const hosts::MenuItem& item, std::vector<hosts::Step>& steps, QWidget* parent);
-  // Fills `menu`, the submenu of item `id`, from the service when it is about to show.
-  void Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps);
+  // Fills `menu`, the submenu of item `id`, from the service when it is about to show; false
+  // when the service did not answer in time.
+  bool Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps);
 
   hosts::MenuClient* client_;
   hosts::Question question_;

@@ -218,9 +218,19 @@ TEST_P(ExtensionChoice, AChoiceDoesWhatItsLabelSaid) {
     kill(service, SIGTERM);
     ASSERT_TRUE(ServiceBecomes([](pid_t pid) { return pid == 0; }));
   }
-  ASSERT_TRUE(fm_.OpenSubmenu(item));
   std::string name = c.fromFolderItem ? "deep.txt" : "beta.txt";
-  Node document = fm_.WaitForMenuEntry(name);
+  // A submenu read as it shows (Dolphin) may come before the service that quit is back: the
+  // person points elsewhere and back, as the extension's dimmed row asks.
+  Node document;
+  for (int attempt = 0; attempt < 6 && !document; ++attempt) {
+    ASSERT_TRUE(fm_.OpenSubmenu(item));
+    document = fm_.WaitForMenuEntry(name, attempt < 5 ? 5 : 30);
+    if (!document) {
+      if (Node other = fm_.ShownMenuEntry(c.fromFolderItem ? Manager().folderEntry
+                                                           : Manager().backgroundEntry))
+        fm_.OpenSubmenu(other);
+    }
+  }
   ASSERT_TRUE(document) << testing::PrintToString(fm_.ShownMenuEntries());
   ASSERT_TRUE(fm_.Activate(document));
   fs::path path = c.fromFolderItem ? folder_ / "Inner" / "deep.txt" : folder_ / "beta.txt";
