@@ -11,7 +11,7 @@ PACKAGES=(
   dbus-daemon libglib2.0-bin thunar libthunarx-3-dev at-spi2-core libatspi2.0-dev util-linux
   libdbusmenu-glib-dev libx11-dev libxtst-dev
   nautilus libnautilus-extension-dev nemo libnemo-extension-dev caja libcaja-extension-dev
-  dolphin libkf5kio-dev libdbusmenu-qt5-dev extra-cmake-modules qtbase5-dev
+  dolphin libkf5kio-dev extra-cmake-modules qtbase5-dev
 )
 
 missing=()
