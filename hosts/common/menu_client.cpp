@@ -203,7 +203,10 @@ bool MenuClient::Expand(const std::string& service, const std::string& menu, int
 bool MenuClient::Expand(const Question& question, const std::vector<Step>& steps, MenuItem* item) {
   MenuItem at;
   asked_ = {};  // the menu read last is the one that went
-  if (!Open(question.paths, question.modifiers, 0, 64, &at)) return false;
+  // Filled down to the item in the one reading where the budget allows: fewer round trips
+  // within the timeout, for a service that has just started.
+  if (!Open(question.paths, question.modifiers, static_cast<uint32_t>(steps.size()), 2000, &at))
+    return false;
   for (const Step& step : steps) {
     const MenuItem* next = nullptr;
     auto named = [&](const MenuItem& child) { return PlainLabel(child.label) == step.label; };
@@ -216,9 +219,10 @@ bool MenuClient::Expand(const Question& question, const std::vector<Step>& steps
         next = &child;
       }
     }
+    if (!next) return false;
     MenuItem filled;
-    if (!next || !Expand(next->id, &filled)) return false;
-    at = std::move(filled);
+    if (next->children.empty() && next->submenu && !Expand(next->id, &filled)) return false;
+    at = next->children.empty() && next->submenu ? std::move(filled) : MenuItem(*next);
   }
   *item = std::move(at);
   return true;

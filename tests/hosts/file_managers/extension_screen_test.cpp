@@ -222,9 +222,9 @@ TEST_P(ExtensionChoice, AChoiceDoesWhatItsLabelSaid) {
   // A submenu read as it shows (Dolphin) may come before the service that quit is back: the
   // person points elsewhere and back, as the extension's dimmed row asks.
   Node document;
-  for (int attempt = 0; attempt < 6 && !document; ++attempt) {
+  for (int attempt = 0; attempt < 12 && !document; ++attempt) {
     ASSERT_TRUE(fm_.OpenSubmenu(item));
-    document = fm_.WaitForMenuEntry(name, attempt < 5 ? 5 : 30);
+    document = fm_.WaitForMenuEntry(name, attempt < 11 ? 5 : 30);
     if (!document) {
       if (Node other = fm_.ShownMenuEntry(c.fromFolderItem ? Manager().folderEntry
                                                            : Manager().backgroundEntry))

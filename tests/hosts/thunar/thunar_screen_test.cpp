@@ -195,6 +195,27 @@ TEST_F(Thunar, ThePreferencesCommandOpensThePreferencesWindow) {
       << "no preferences window";
 }
 
+// GTK menus never activate an entry that has a submenu: a folder, which can be chosen itself
+// (opened; with Ctrl its information), comes again at the top of its own submenu.
+TEST_F(Thunar, AFolderCanBeChosenFromTheTopOfItsSubmenu) {
+  Node prefs = ShowPluginMenu();
+  ASSERT_TRUE(prefs) << "the plug-in's submenu did not show";
+  Node item = screentest::atspi::MenuEntry(app_, "Vantorel");
+  Node inner = screentest::atspi::MenuEntry(item, "Inner");
+  ASSERT_TRUE(inner);
+  ASSERT_TRUE(PointAt(inner));
+  Node self;
+  // The entry without a submenu of its own, not the folder's entry holding it.
+  self = screentest::atspi::WaitFor([&] {
+    return screentest::atspi::Find(inner, [](const Node& n) {
+      return n.Role() == ATSPI_ROLE_MENU_ITEM && n.Name() == "Inner" && n.Showing();
+    });
+  });
+  ASSERT_TRUE(self);
+  ASSERT_TRUE(ClickOn(self));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "Inner").string()));
+}
+
 TEST_F(Thunar, ChoosingADocumentOpensIt) {
   Node prefs = ShowPluginMenu();
   ASSERT_TRUE(prefs);
@@ -205,8 +226,9 @@ TEST_F(Thunar, ChoosingADocumentOpensIt) {
   EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
 }
 
-// The service dies with the menu open (a plug-in crashed it): choosing from the menu does
-// nothing, Thunar goes on, and its next menu has the item again.
+// The service dies with the menu open (a plug-in crashed it, or it ended idle): choosing from
+// the menu starts the next one, which carries the choice out; Thunar goes on, and its next menu
+// has the item again.
 TEST_F(Thunar, KillingTheServiceWhileTheMenuIsOpenLeavesThunarWorking) {
   Node prefs = ShowPluginMenu();
   ASSERT_TRUE(prefs);
@@ -217,6 +239,7 @@ TEST_F(Thunar, KillingTheServiceWhileTheMenuIsOpenLeavesThunarWorking) {
   Node beta = screentest::atspi::MenuEntry(item, "beta.txt");
   ASSERT_TRUE(beta);
   ASSERT_TRUE(ClickOn(beta));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
   EXPECT_TRUE(ThunarRuns());
   EXPECT_TRUE(OpenFolderMenu()) << "Thunar's next menu came without the item";
   EXPECT_TRUE(ThunarRuns());
