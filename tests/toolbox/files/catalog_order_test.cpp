@@ -193,6 +193,22 @@ TEST_F(CatalogOrder, ToolboxChangesKeepTheOrder) {
   EXPECT_THAT(Walk(id), ElementsAreArray(IdsOf(folder, {"z sub"})));
 }
 
+// Renaming "Docs" to "Papers" leaves the kept listing of "Docs 2" as it is: were it taken for
+// "Papers 2", deleting an item of that name there would take it out of the listing of "Docs 2".
+TEST_F(CatalogOrder, ARenameLeavesAFolderWhoseNameItBeginsAlone) {
+  Folder("Docs", {"d"});
+  fs::path docs2 = Folder("Docs 2", {"a", "b"});
+  fs::path papers2 = Folder("Papers 2", {"a"});
+  UInt32 docs2Id = IdOf(docs2), papers2Id = IdOf(papers2);
+  ASSERT_THAT(Walk(docs2Id), ElementsAreArray(IdsOf(docs2, {"a", "b"})));
+  FSSpec docs = MustSpec(":Docs");
+  ASSERT_EQ(FSpRename(&docs, P("Papers").data()), noErr);
+  FSSpec a = MustSpec(":Papers 2:a");
+  ASSERT_EQ(FSpDelete(&a), noErr);
+  EXPECT_THAT(Walk(docs2Id), ElementsAreArray(IdsOf(docs2, {"a", "b"})));
+  EXPECT_TRUE(Walk(papers2Id).empty());
+}
+
 TEST_F(CatalogOrder, OtherProgramsChangesAfterAToolboxChangeAreSeen) {
   fs::path folder = Folder("Shared", {"b"});
   UInt32 id = IdOf(folder);
