@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include <HostItems.h>
 #include <Resources.h>
 #include "tests/toolbox/files/files_fixture.h"
 
@@ -75,6 +76,32 @@ TEST_P(SidecarGuard, AUsersFileOfTheSidecarsNameIsNeverOverwritten) {
 
 INSTANTIATE_TEST_SUITE_P(Writes, SidecarGuard, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A copy into a folder where the sidecar's name is a person's own file: one whose item has
+// metadata is refused before anything is copied; one without is made; the file stays as it was.
+class SidecarGuardCopy : public FilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SidecarGuardCopy, ACopyNeverWritesOverAUsersFileOfTheSidecarsName) {
+  bool withMetadata = GetParam();
+  fs::create_directories(disk() / "From");
+  fs::create_directories(disk() / "To");
+  Touch(disk() / "From" / "doc", "data");
+  if (withMetadata) ASSERT_EQ(SetTypeAndCreator(MustSpec(":From:doc")), noErr);
+  Touch(disk() / "To" / "._doc", kUsersText);
+  OSErr err = tb::files::CopyItemInto((disk() / "From" / "doc").string(), (disk() / "To").string());
+  EXPECT_EQ(ReadText(disk() / "To" / "._doc"), kUsersText);
+  if (withMetadata) {
+    EXPECT_EQ(err, dupFNErr);
+    EXPECT_FALSE(fs::exists(disk() / "To" / "doc")) << "a copy without its metadata was made";
+  } else {
+    EXPECT_EQ(err, noErr);
+    EXPECT_EQ(ReadText(disk() / "To" / "doc"), "data");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, SidecarGuardCopy, ::testing::Bool(), [](const auto& info) {
+  return info.param ? "WithMetadata" : "WithoutMetadata";
+});
 
 // Clearing metadata that is not there has nothing to write: the user's file stays too.
 TEST_F(FilesTest, ClearingAnEmptyResourceForkKeepsAUsersFile) {
