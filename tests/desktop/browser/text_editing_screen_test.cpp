@@ -98,6 +98,13 @@ const EditCase kEdits[] = {
     {"CtrlASelectsAll",
      {{"xdotool", "key", "ctrl+a"}, {"xdotool", "type", "--delay", "30", "x.txt"}},
      "x.txt"},
+    // With Caps Lock on, the letter comes as "A": still the field's own key, not Command+A.
+    {"CtrlASelectsAllWithCapsLockOn",
+     {{"xdotool", "key", "Caps_Lock"},
+      {"xdotool", "key", "ctrl+a"},
+      {"xdotool", "key", "Caps_Lock"},
+      {"xdotool", "type", "--delay", "30", "x.txt"}},
+     "x.txt"},
     {"HomeMovesWhereKeysLand",
      {{"xdotool", "key", "Home"}, {"xdotool", "type", "--delay", "30", "my "}},
      "my notes.txt"},
