@@ -111,13 +111,18 @@ TEST_P(Extension, AServiceThatDoesNotAnswerLeavesTheMenuWithoutTheItem) {
   pid_t service = ServicePid();
   ASSERT_GT(service, 0);
   kill(service, SIGSTOP);
+  auto start = std::chrono::steady_clock::now();
   bool opened = fm_.OpenItemMenu("zeta.txt");
+  // The extension's 200 ms and the file manager's own time: far less than D-Bus's 25-second
+  // default, which an extension ignoring its timeout would wait.
+  double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   // The file managers make the extension's items before they show their menu.
   bool withItem = bool(fm_.ShownMenuEntry("Vantorel"));
   fm_.CloseMenu();
   bool runs = fm_.Runs();
   kill(service, SIGCONT);
   EXPECT_TRUE(opened) << "no menu";
+  EXPECT_LT(waited, 10.0) << "the menu took " << waited << " s to open";
   EXPECT_FALSE(withItem);
   EXPECT_TRUE(runs);
 }
