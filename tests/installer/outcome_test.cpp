@@ -8,6 +8,7 @@
 
 #include <CFString.h>
 #include <HostStrings.h>
+#include <PascalStrings.h>
 #include "tests/installer/installer_fixture.h"
 #include "tests/support/permission_checks.h"
 
@@ -146,6 +147,38 @@ INSTANTIATE_TEST_SUITE_P(
                 &Outcome::target, FileLeftAsItWas},
         Failure{"InstallIntoAReadOnlyLibrary", true, ReadOnlyLibrary, "cannot be made in",
                 &Outcome::library, NoFolderMade}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The check that the new copy arrived whole, on a copy spoiled as a full disk or an interrupted
+// copy would leave it: its last file cut short, or missing.
+struct Arrival {
+  const char* name;
+  void (*spoil)(const fs::path& copy);
+  bool whole;
+};
+
+class CopyArrival : public InstallerTest, public ::testing::WithParamInterface<Arrival> {};
+
+TEST_P(CopyArrival, IsWholeOnlyWithEveryFileAndAllItsBytes) {
+  fs::path original = disk() / "Original";
+  fs::create_directories(original / "Contents" / "MacOS");
+  for (const char* file : {"Contents/Info.plist", "Contents/MacOS/a", "Contents/MacOS/z"})
+    tb::test::WriteText(original / file, std::string("bytes of ") + file);
+  fs::copy(original, disk() / "Copy", fs::copy_options::recursive);
+  GetParam().spoil(disk() / "Copy" / "Contents" / "MacOS" / "z");
+  FSSpec from{}, to{};
+  ASSERT_EQ(FSMakeFSSpec(kVantorelSystemDiskVRefNum, fsRtDirID, tb::PStr(":Original"), &from),
+            noErr);
+  ASSERT_EQ(FSMakeFSSpec(kVantorelSystemDiskVRefNum, fsRtDirID, tb::PStr(":Copy"), &to), noErr);
+  EXPECT_EQ(bool(CopyIsWhole(&from, &to)), GetParam().whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyArrival,
+    ::testing::Values(
+        Arrival{"Whole", [](const fs::path&) {}, true},
+        Arrival{"LastFileCutShort", [](const fs::path& last) { fs::resize_file(last, 3); }, false},
+        Arrival{"LastFileMissing", [](const fs::path& last) { fs::remove(last); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Outcome, AnInstallThatArrivesWholeIsASuccess) {
