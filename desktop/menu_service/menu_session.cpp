@@ -63,11 +63,9 @@ bool MenuSession::Live(MenuTree& tree) {
 
 bool MenuSession::Open(MenuTree& tree, int depth, size_t budget) {
   if (!Live(tree)) return false;
-  if (tree.size() == 0) {
-    Node root;
-    root.filled = true;
-    tree.Add(-1, std::move(root));
-  }
+  Node root;
+  root.filled = true;
+  tree.Add(-1, std::move(root));
   Copy(tree, 0, tracking_.menu());
   size_t total = tree.size() - 1;
   budget = std::min(budget, kMaxTreeItems);

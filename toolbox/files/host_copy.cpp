@@ -92,7 +92,7 @@ OSErr CopyItemInto(const std::string& path, const std::string& folder) {
   if (lstat(target.c_str(), &st) == 0) return dupFNErr;
   // The copy's metadata would go where a person's own file of the sidecar's name is: refused
   // before anything is copied, that file left as it is.
-  if (lstat(SidecarPath(path).c_str(), &st) == 0 && SidecarNameTaken(target)) return dupFNErr;
+  if (IsSidecarFile(SidecarPath(path)) && SidecarNameTaken(target)) return dupFNErr;
   static std::atomic<unsigned> counter{0};
   std::string temp =
       folder + "/.vantorel-copy-" + std::to_string(getpid()) + "-" + std::to_string(++counter);

@@ -139,6 +139,13 @@ class Thunar : public tb::test::MenuServiceFixture {
     return screentest::atspi::WaitFor(
         [&] { return screentest::atspi::MenuEntry(item, "Vantorel Preferences…"); });
   }
+  // The subfolder "Inner"'s entry of the plug-in's submenu, with the pointer on it.
+  Node PointAtInner() {
+    if (!ShowPluginMenu()) return {};
+    Node item = screentest::atspi::MenuEntry(app_, "Vantorel");
+    Node inner = screentest::atspi::MenuEntry(item, "Inner");
+    return inner && PointAt(inner) ? inner : Node{};
+  }
 
   screentest::Screen screen_;
   std::string namespaceKind_;
@@ -170,12 +177,8 @@ TEST_F(Thunar, FolderMenuHasThePluginsSubmenuInCatalogOrder) {
 }
 
 TEST_F(Thunar, PointingAtASubfolderShowsItsItems) {
-  Node prefs = ShowPluginMenu();
-  ASSERT_TRUE(prefs) << "the plug-in's submenu did not show";
-  Node item = screentest::atspi::MenuEntry(app_, "Vantorel");
-  Node inner = screentest::atspi::MenuEntry(item, "Inner");
-  ASSERT_TRUE(inner);
-  ASSERT_TRUE(PointAt(inner));
+  Node inner = PointAtInner();
+  ASSERT_TRUE(inner) << "the plug-in's submenu did not show, or not its subfolder";
   EXPECT_TRUE(
       screentest::atspi::WaitFor([&] { return screentest::atspi::MenuEntry(inner, "deep.txt"); }));
 }
@@ -198,15 +201,10 @@ TEST_F(Thunar, ThePreferencesCommandOpensThePreferencesWindow) {
 // GTK menus never activate an entry that has a submenu: a folder, which can be chosen itself
 // (opened; with Ctrl its information), comes again at the top of its own submenu.
 TEST_F(Thunar, AFolderCanBeChosenFromTheTopOfItsSubmenu) {
-  Node prefs = ShowPluginMenu();
-  ASSERT_TRUE(prefs) << "the plug-in's submenu did not show";
-  Node item = screentest::atspi::MenuEntry(app_, "Vantorel");
-  Node inner = screentest::atspi::MenuEntry(item, "Inner");
-  ASSERT_TRUE(inner);
-  ASSERT_TRUE(PointAt(inner));
-  Node self;
+  Node inner = PointAtInner();
+  ASSERT_TRUE(inner) << "the plug-in's submenu did not show, or not its subfolder";
   // The entry without a submenu of its own, not the folder's entry holding it.
-  self = screentest::atspi::WaitFor([&] {
+  Node self = screentest::atspi::WaitFor([&] {
     return screentest::atspi::Find(inner, [](const Node& n) {
       return n.Role() == ATSPI_ROLE_MENU_ITEM && n.Name() == "Inner" && n.Showing();
     });
