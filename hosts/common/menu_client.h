@@ -96,6 +96,8 @@ class MenuClient {
   // answered for it.
   const std::string& menuPath() const { return menuPath_; }
   const std::string& serviceName() const { return serviceName_; }
+  // The bus the client calls on (no new reference), for another client of its own thread.
+  GDBusConnection* bus() const { return bus_; }
   // A name for the open menu's item `id` that no other menu's item has, in this service
   // process or another (file managers tie actions by name).
   std::string ItemName(int32_t id) const;

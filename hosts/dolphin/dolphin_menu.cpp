@@ -1,9 +1,12 @@
 #include "dolphin_menu.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPointer>
+
+#include <thread>
 
 namespace vantorel::dolphin {
 namespace {
@@ -28,6 +31,22 @@ QString QtLabel(const std::string& label) {
 }
 
 }  // namespace
+
+// A submenu and where it stands: read (filled), being read, or neither (the next showing
+// asks again), with the dimmed row that says why it is empty.
+struct ServiceMenu::Submenu {
+  QPointer<QMenu> menu;
+  int32_t id = 0;
+  std::vector<hosts::Step> steps;
+  bool filled = false, reading = false;
+  QPointer<QAction> note;
+
+  void Say(const QString& text) {
+    delete note;
+    note = menu->addAction(text);
+    note->setEnabled(false);
+  }
+};
 
 uint32_t HeldModifiers() {
   Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
@@ -83,27 +102,16 @@ QAction* ServiceMenu::ActionFor(const hosts::MenuItem& item, std::vector<hosts::
     auto* submenu = new QMenu(parent);
     action->setMenu(submenu);
     QObject::connect(action, &QObject::destroyed, submenu, &QObject::deleteLater);
-    int32_t id = item.id;
-    std::vector<hosts::Step> path = steps;
-    // Read the first time it shows; while the service does not answer (it is starting), a
-    // dimmed row says so and the next showing asks again.
-    bool filled = false;
-    QPointer<QAction> unanswered;
-    connect(submenu, &QMenu::aboutToShow, this,
-            [this, submenu, id, path, filled, unanswered]() mutable {
-              if (filled) return;
-              delete unanswered;
-              filled = Fill(submenu, id, path);
-              if (!filled) {
-                unanswered = submenu->addAction(tr("(The menu service did not answer)"));
-                unanswered->setEnabled(false);
-              }
-            });
+    auto state = std::make_shared<Submenu>();
+    state->menu = submenu;
+    state->id = item.id;
+    state->steps = steps;
+    connect(submenu, &QMenu::aboutToShow, this, [this, state] { Fill(state); });
     // A folder can be chosen itself too: it comes again at the top of its submenu.
     if (item.choosable) {
       auto* self = new QAction(QtLabel(item.label), submenu);
       connect(self, &QAction::triggered, this,
-              [this, path] { client_->Choose(question_, path, HeldModifiers()); });
+              [this, steps] { client_->Choose(question_, steps, HeldModifiers()); });
       submenu->addAction(self);
       submenu->addSeparator();
     }
@@ -115,23 +123,69 @@ QAction* ServiceMenu::ActionFor(const hosts::MenuItem& item, std::vector<hosts::
   return action;
 }
 
-bool ServiceMenu::Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps) {
+void ServiceMenu::Fill(const std::shared_ptr<Submenu>& submenu) {
+  if (submenu->filled || submenu->reading || !submenu->menu) return;
   hosts::MenuItem item;
-  // The menu's service may have quit since (idle): its question is asked again.
-  bool read = client_->Expand(service_, menu_, id, &item);
-  if (!read && client_->Expand(question_, steps, &item)) {
-    read = true;
-    service_ = client_->serviceName();
-    menu_ = client_->menuPath();
+  if (client_->Expand(service_, menu_, submenu->id, &item)) {
+    delete submenu->note;
+    submenu->filled = true;
+    AddItems(submenu->menu, item, submenu->steps);
+    return;
   }
-  if (!read) return false;
+  ReadInBackground(submenu);
+}
+
+void ServiceMenu::ReadInBackground(const std::shared_ptr<Submenu>& submenu) {
+  // Long enough for a service that is being started on a busy machine.
+  constexpr int kBackgroundTimeoutMs = 25000;
+  submenu->reading = true;
+  submenu->Say(tr("Reading\u2026"));
+  // Made here and run here: the thread only hands it the answer.
+  auto done = [self = QPointer<ServiceMenu>(this), submenu](bool read, const hosts::MenuItem& item,
+                                                            std::string service, std::string menu) {
+    submenu->reading = false;
+    if (!self || !submenu->menu) return;
+    if (!read) {
+      submenu->Say(tr("(The menu service did not answer)"));
+      return;
+    }
+    self->service_ = std::move(service);
+    self->menu_ = std::move(menu);
+    delete submenu->note;
+    submenu->filled = true;
+    self->AddItems(submenu->menu, item, submenu->steps);
+  };
+  GDBusConnection* bus = static_cast<GDBusConnection*>(g_object_ref(client_->bus()));
+  std::thread([bus, done = std::move(done), question = question_, service = service_, menu = menu_,
+               id = submenu->id, steps = submenu->steps]() mutable {
+    hosts::MenuClient reader(bus, kBackgroundTimeoutMs);
+    g_object_unref(bus);
+    hosts::MenuItem item;
+    // The menu's service may have quit since (idle): its question is asked again.
+    bool read = reader.Expand(service, menu, id, &item);
+    if (!read && reader.Expand(question, steps, &item)) {
+      read = true;
+      service = reader.serviceName();
+      menu = reader.menuPath();
+    }
+    QMetaObject::invokeMethod(
+        qApp,
+        [done = std::move(done), read, item = std::move(item), service = std::move(service),
+         menu = std::move(menu)]() mutable {
+          done(read, item, std::move(service), std::move(menu));
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void ServiceMenu::AddItems(QMenu* menu, const hosts::MenuItem& item,
+                           const std::vector<hosts::Step>& steps) {
   std::vector<hosts::Step> path = steps;
   for (size_t i = 0; i < item.children.size(); ++i) {
     path.push_back({static_cast<uint32_t>(i + 1), hosts::PlainLabel(item.children[i].label)});
     menu->addAction(ActionFor(item.children[i], path, menu));
     path.pop_back();
   }
-  return true;
 }
 
 }  // namespace vantorel::dolphin

@@ -1,12 +1,16 @@
 // The menu service's menu as Qt menus: the first level read before Dolphin shows its menu, each
 // submenu read when Qt says it is about to show (the service fills it then), as the service is
-// designed for. Like the other file managers' items, each action carries its question and its
-// steps from the top, so its choice stands on its own.
+// designed for. A submenu the service cannot answer for at once (it is starting, or busy) is
+// read on a thread of its own and filled where it shows: Dolphin never waits on it. Like the other
+// file managers' items, each action carries its question and its steps from the top, so its choice
+// stands on its own.
 #pragma once
 
 #include <QAction>
 #include <QMenu>
 #include <QObject>
+
+#include <memory>
 
 #include "menu_client.h"
 
@@ -28,9 +32,12 @@ class ServiceMenu : public QObject {
   ServiceMenu(hosts::MenuClient* client, hosts::Question question, std::string service,
               std::string menu, QObject* parent);
   QAction* ActionFor(const hosts::MenuItem& item, std::vector<hosts::Step>& steps, QWidget* parent);
-  // Fills `menu`, the submenu of item `id`, from the service when it is about to show; false
-  // when the service did not answer in time.
-  bool Fill(QMenu* menu, int32_t id, const std::vector<hosts::Step>& steps);
+  struct Submenu;
+  // Fills the submenu when it is about to show: at once when its service answers within the
+  // client's short limit, else from a read in the background, with a dimmed row meanwhile.
+  void Fill(const std::shared_ptr<Submenu>& submenu);
+  void ReadInBackground(const std::shared_ptr<Submenu>& submenu);
+  void AddItems(QMenu* menu, const hosts::MenuItem& item, const std::vector<hosts::Step>& steps);
 
   hosts::MenuClient* client_;
   hosts::Question question_;

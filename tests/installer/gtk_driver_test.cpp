@@ -26,15 +26,27 @@ bool Have(const char* program) {
   return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Starts a program with the environment given, detached from the test's output.
-pid_t Start(const std::string& command) {
+// Starts a program with the environment given, its output going to `log`.
+pid_t Start(const std::string& command, const std::string& log) {
+  std::string line = "exec " + command + " >'" + log + "' 2>&1";
   pid_t pid = fork();
   if (pid == 0) {
-    execl("/bin/sh", "sh", "-c", ("exec " + command + " >/dev/null 2>&1").c_str(),
-          static_cast<char*>(nullptr));
+    execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   return pid;
+}
+
+// A shell command's output.
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    pclose(pipe);
+  }
+  return text;
 }
 
 void Stop(pid_t pid) {
@@ -58,18 +70,43 @@ class GtkInstaller : public InstallerTest {
     InstallerTest::TearDown();
   }
   // The built Installer.app under the GTK driver; true once its main window is on the display,
-  // false only when the Installer ended without showing it. No time limit of its own: load
-  // slows the start, and the test's time limit ends a start that never comes.
+  // false when the Installer ended without showing it or did not show it in minutes (what it
+  // and the display were doing is then part of the failure).
   bool StartInstallerApp() {
     std::filesystem::path app =
         std::filesystem::path(VANTOREL_DISTRIBUTION) / "Installer.app/Contents/MacOS/Installer";
-    installer_ = Start("env DISPLAY=" + display_ + " VANTOREL_DRIVER=gtk '" + app.string() + "'");
-    return WhileInstallerRuns(
-        [&] { return X("search --onlyvisible --name '^Vantorel Installer$'"); });
+    installer_ =
+        Start("env DISPLAY=" + display_ + " VANTOREL_DRIVER=gtk '" + app.string() + "'", log());
+    bool shown =
+        WhileInstallerRuns([&] { return X("search --onlyvisible --name '^Vantorel Installer$'"); });
+    if (!shown) ADD_FAILURE() << Report();
+    return shown;
   }
-  // Tries `done` until it holds (true) or the Installer has ended (false).
+  std::string log() const { return (root() / "installer.log").string(); }
+  // What the Installer printed, the windows on the display and, while it runs, its threads'
+  // states and stacks.
+  std::string Report() {
+    std::string report = "Installer's output:\n" + Output("cat '" + log() + "'");
+    report +=
+        "windows on " + display_ + ":\n" +
+        Output("DISPLAY=" + display_ + " timeout 10 xdotool search --name '' getwindowname %@");
+    if (installer_ > 0) {
+      std::string task = "/proc/" + std::to_string(installer_) + "/task";
+      report +=
+          "the Installer's threads:\n" + Output("for t in " + task +
+                                                "/*; do grep -h '^State' $t/status; cat $t/wchan; "
+                                                "echo; cat $t/stack; done");
+    } else {
+      report += "the Installer ended with wait status " + std::to_string(ended_) + "\n";
+    }
+    return report;
+  }
+  // Tries `done` until it holds (true), the Installer has ended or a limit far past a start on
+  // a loaded machine has passed (false).
   bool WhileInstallerRuns(const std::function<bool()>& done) {
-    while (!done()) {
+    constexpr int kLimitTries = 2400;  // two minutes
+    for (int tries = 0; !done(); ++tries) {
+      if (tries == kLimitTries) return false;
       int status = 0;
       if (waitpid(installer_, &status, WNOHANG) == installer_) {
         installer_ = 0;
@@ -81,8 +118,8 @@ class GtkInstaller : public InstallerTest {
     return true;
   }
   bool X(const std::string& xdotool) {
-    return std::system(("DISPLAY=" + display_ + " xdotool " + xdotool + " >/dev/null").c_str()) ==
-           0;
+    return std::system(("DISPLAY=" + display_ + " timeout 10 xdotool " + xdotool + " >/dev/null")
+                           .c_str()) == 0;
   }
 
   std::string display_;
@@ -107,6 +144,7 @@ TEST_F(GtkInstaller, CtrlQFromTheMenuBarEndsTheInstaller) {
   }));
   ASSERT_TRUE(X("key ctrl+q"));
   EXPECT_FALSE(WhileInstallerRuns([] { return false; }));  // returns once it has ended
+  ASSERT_EQ(installer_, 0) << "still running after Ctrl+Q\n" << Report();
   EXPECT_TRUE(WIFEXITED(ended_) && WEXITSTATUS(ended_) == 0);
 }
 
