@@ -2,6 +2,7 @@
 // tests started at the same moment never share one.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,12 +26,15 @@ class Xvfb {
       _exit(127);
     }
     close(fds[1]);
-    // The number arrives once the server listens; end of file means it ended instead.
+    // The number arrives once the server listens; end of file means it ended instead, and a
+    // server that says nothing in a minute is taken as one that will not start.
     std::string number;
     char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
+    pollfd ready{fds[0], POLLIN, 0};
+    while (poll(&ready, 1, 60000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+      number.push_back(c);
     close(fds[0]);
-    if (number.empty()) {
+    if (number.empty() || c != '\n') {
       Stop();
       return "";
     }
