@@ -1,6 +1,7 @@
 #include "desktop/browser/browser.h"
 
 #include <CarbonEvents.h>
+#include <DriverInput.h>
 #include <Files.h>
 #include <IconServices.h>
 #include <MacErrors.h>
@@ -72,7 +73,8 @@ Browser::Browser(cmm::MenuTracking& tracking, tb::drivers::gtk::Driver& driver)
 
 Browser::~Browser() {
   while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
-  for (GtkWidget* alert : alerts_) gtk_widget_destroy(alert);
+  // Each alert's going takes it out of the list.
+  while (!alerts_.empty()) gtk_widget_destroy(alerts_.back());
 }
 
 void Browser::Alert(const std::string& text) {
@@ -85,7 +87,9 @@ void Browser::Alert(const std::string& text) {
                    }),
                    nullptr);
   g_signal_connect(dialog, "destroy", G_CALLBACK(+[](GtkWidget* d, gpointer p) {
-                     std::erase(static_cast<Browser*>(p)->alerts_, d);
+                     auto* browser = static_cast<Browser*>(p);
+                     std::erase(browser->alerts_, d);
+                     browser->Closed();
                    }),
                    this);
   tb::drivers::gtk::PresentWithKeyboard(dialog);
@@ -332,9 +336,17 @@ void Browser::OnDestroy(GtkWidget*, gpointer data) {
     g_file_monitor_cancel(w->monitor);
     g_object_unref(w->monitor);
   }
-  w->owner->windows_.erase(w->folder);
+  Browser* owner = w->owner;
+  owner->windows_.erase(w->folder);
   g_object_unref(w->store);
   delete w;
+  owner->Closed();
+}
+
+void Browser::Closed() {
+  // GTK closed it within the driver's wait, which nothing else may end for a long time: the
+  // program's loop is woken to see that no window is left.
+  if (!HasWindows()) tb::events::Wake();
 }
 
 std::string Browser::Message(const std::string& folder, bool* error) const {

@@ -79,6 +79,8 @@ class Browser {
   static void OnActivated(GtkIconView* view, GtkTreePath* path, gpointer data);
   static gboolean OnButton(GtkWidget* view, GdkEventButton* event, gpointer data);
   static void OnDestroy(GtkWidget* widget, gpointer data);
+  // A window or alert went.
+  void Closed();
 
   cmm::MenuTracking& tracking_;
   tb::drivers::gtk::Driver& driver_;

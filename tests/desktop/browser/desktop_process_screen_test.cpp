@@ -1,5 +1,6 @@
 // The built desktop as a process on a real X server: `--popup` lives as long as a window the
-// menu opened, and an idle desktop sleeps yet wakes for another program's Apple event.
+// menu opened, a folder's browser as long as its window, and an idle desktop sleeps yet wakes
+// for another program's Apple event.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include <X11/Xlib.h>
 
 #include <Processes.h>
 #include "finder/finder_requests.h"
@@ -145,6 +148,58 @@ TEST_F(DesktopProcess, PopupLivesUntilItsLastWindowCloses) {
                        "windowfocus", "--sync", "key", "ctrl+w"});
   EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window";
 }
+
+// Asks the window titled `title` to close as a window manager's close box does (the
+// WM_DELETE_WINDOW message of ICCCM); false when there is no such window.
+bool CloseAsTheWindowManager(const std::string& title) {
+  FILE* out =
+      popen(("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null").c_str(), "r");
+  if (!out) return false;
+  unsigned long window = 0;
+  bool found = fscanf(out, "%lu", &window) == 1;
+  pclose(out);
+  Display* display = found ? XOpenDisplay(nullptr) : nullptr;
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);
+  return sent;
+}
+
+enum class Closing { ctrlW, closeBox };
+
+class DesktopWindowClosing : public DesktopProcess, public testing::WithParamInterface<Closing> {};
+
+// A browser ends with its last window, however it was closed: the person's Ctrl+W, or the
+// window manager's close box. (It went on running, its loop waiting for an event that never
+// came.)
+TEST_P(DesktopWindowClosing, TheBrowserEndsWithItsLastWindow) {
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), folder_.string()});
+  ASSERT_TRUE(WindowShown(folder_.string()));
+  ASSERT_TRUE(Asleep()) << "the desktop never settled";
+  if (GetParam() == Closing::ctrlW) {
+    ASSERT_TRUE(screentest::RunTool({"xdotool", "search", "--onlyvisible", "--name",
+                                     "^" + folder_.string() + "$", "windowfocus", "--sync"}));
+    // xdotool may report the window it typed into gone: what counts is what follows.
+    screentest::RunTool({"xdotool", "key", "ctrl+w"});
+  } else {
+    ASSERT_TRUE(CloseAsTheWindowManager(folder_.string()));
+  }
+  // Seconds, not one: a sanitized build checks for leaks as it ends.
+  EXPECT_TRUE(EndsWithin(5)) << "the process outlives its last window";
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0) << "wait status " << status_;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopWindowClosing,
+                         testing::Values(Closing::ctrlW, Closing::closeBox), [](const auto& info) {
+                           return info.param == Closing::ctrlW ? "CtrlW" : "CloseBox";
+                         });
 
 // Asleep while nothing happens: under one wake-up a second.
 TEST_F(DesktopProcess, AnIdleDesktopSleeps) {
