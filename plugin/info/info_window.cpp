@@ -129,11 +129,25 @@ bool CreateInfoWindow() {
   return true;
 }
 
-void SetActive(int control, bool active) {
+void SetActive(ControlRef control, bool active) {
   if (active) {
-    ActivateControl(gInfoControls[control]);
+    ActivateControl(control);
   } else {
-    DeactivateControl(gInfoControls[control]);
+    DeactivateControl(control);
+  }
+}
+
+void SetActive(int control, bool active) {
+  SetActive(gInfoControls[control], active);
+}
+
+// The OK and Cancel buttons of the type and creator fields (IDs 520 to 523), which go with
+// their fields: only a file has codes.
+void SetCodeButtonsActive(bool active) {
+  for (SInt32 id = 520; id <= 523; ++id) {
+    ControlID button = {kInfoSignature, id};
+    ControlRef control = nullptr;
+    if (GetControlByID(gInfoWindow, &button, &control) == noErr) SetActive(control, active);
   }
 }
 
@@ -173,7 +187,9 @@ void FillInfoWindow(const FSSpec* item, const FSRef* ref, HFSUniStr255* name) {
   BlockMoveData("    ", gTypeText, 4);
   BlockMoveData("    ", gCreatorText, 4);
   // The alias flag first: an alias file counts as a file even where it is a container.
-  if ((flags & kFinderAlias) || !(info.flags & kLSItemInfoIsContainer)) {
+  bool hasCodes = (flags & kFinderAlias) || !(info.flags & kLSItemInfoIsContainer);
+  SetCodeButtonsActive(hasCodes);
+  if (hasCodes) {
     for (int control = kTypeField; control <= kCustomIconBox; ++control) SetActive(control, true);
     OSType type = pb.hFileInfo.ioFlFndrInfo.fdType;
     OSType creator = pb.hFileInfo.ioFlFndrInfo.fdCreator;
@@ -187,8 +203,14 @@ void FillInfoWindow(const FSSpec* item, const FSRef* ref, HFSUniStr255* name) {
     }
     for (int control : {kExtensionBox, kInvisibleBox, kCustomIconBox}) SetActive(control, true);
   }
-  SetFieldCode(gInfoControls[kTypeField], gTypeText);
-  SetFieldCode(gInfoControls[kCreatorField], gCreatorText);
+  if (hasCodes) {
+    SetFieldCode(gInfoControls[kTypeField], gTypeText);
+    SetFieldCode(gInfoControls[kCreatorField], gCreatorText);
+  } else {
+    // A container has no codes: its dimmed fields show none rather than four spaces.
+    SetControlData(gInfoControls[kTypeField], 0, kControlEditTextTextTag, 0, "");
+    SetControlData(gInfoControls[kCreatorField], 0, kControlEditTextTextTag, 0, "");
+  }
 }
 
 // The first four bytes of a code field, and how many there were. An empty field stands for no

@@ -132,11 +132,13 @@ TEST_P(InfoWindowFill, ShowsWhatTheDiskHolds) {
                 .filename()
                 .string());
   char type[4], creator[4];
-  GetControlData(Control(502), 0, kControlEditTextTextTag, 4, type, nullptr);
-  GetControlData(Control(503), 0, kControlEditTextTextTag, 4, creator, nullptr);
-  EXPECT_EQ(std::string(type, 4), c.type);
-  EXPECT_EQ(std::string(creator, 4), c.creator);
-  for (SInt32 id : {502, 503, 505, 507}) {
+  Size typeSize = 0, creatorSize = 0;
+  GetControlData(Control(502), 0, kControlEditTextTextTag, 4, type, &typeSize);
+  GetControlData(Control(503), 0, kControlEditTextTextTag, 4, creator, &creatorSize);
+  EXPECT_EQ(std::string(type, std::min<Size>(typeSize, 4)), c.type);
+  EXPECT_EQ(std::string(creator, std::min<Size>(creatorSize, 4)), c.creator);
+  // The fields' OK and Cancel buttons (520 to 523) go with them.
+  for (SInt32 id : {502, 503, 505, 507, 520, 521, 522, 523}) {
     EXPECT_EQ(IsControlActive(Control(id)), c.fileControlsActive) << id;
   }
   for (SInt32 id : {504, 506, 508}) EXPECT_TRUE(IsControlActive(Control(id))) << id;
@@ -146,8 +148,8 @@ TEST_P(InfoWindowFill, ShowsWhatTheDiskHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Items, InfoWindowFill,
     ::testing::Values(FillCase{"PlainFile", "report.txt", false, "TEXT", "ttxt", true},
-                      FillCase{"Folder", "Folder/", false, "    ", "    ", false},
-                      FillCase{"Package", "Tool.app/", false, "    ", "    ", false},
+                      FillCase{"Folder", "Folder/", false, "", "", false},
+                      FillCase{"Package", "Tool.app/", false, "", "", false},
                       FillCase{"AliasToAFolder", "Target alias", true, "fdrp", "MACS", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -159,6 +161,7 @@ struct StateCase {
   const char* name;
   Attribute attribute;
   std::vector<SInt16> values;  // of check boxes 504 to 508
+  bool folder = false;         // the item is a folder with an extension, not a file
 };
 
 class InfoWindowState : public InfoWindow, public ::testing::WithParamInterface<StateCase> {
@@ -194,7 +197,8 @@ class InfoWindowState : public InfoWindow, public ::testing::WithParamInterface<
 };
 
 TEST_P(InfoWindowState, CheckBoxesShowTheItemsOwnState) {
-  FSSpec item = MakeFile("Users/Shared/Work/state.txt", "text");
+  FSSpec item = GetParam().folder ? MakeFolder("Users/Shared/Work/Summer.photos")
+                                  : MakeFile("Users/Shared/Work/state.txt", "text");
   Give(item, GetParam().attribute);
   OpenFromMenu(item);
   EXPECT_EQ(Boxes(), GetParam().values) << "new window";
@@ -207,12 +211,15 @@ TEST_P(InfoWindowState, CheckBoxesShowTheItemsOwnState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attributes, InfoWindowState,
-    ::testing::Values(StateCase{"Plain", Attribute::none, {1, 0, 0, 0, 0}},
-                      StateCase{"ExtensionHidden", Attribute::extensionHidden, {0, 0, 0, 0, 0}},
-                      StateCase{"Locked", Attribute::locked, {1, 1, 0, 0, 0}},
-                      StateCase{"Invisible", Attribute::invisible, {1, 0, 1, 0, 0}},
-                      StateCase{"AliasFlag", Attribute::aliasFlag, {1, 0, 0, 1, 0}},
-                      StateCase{"CustomIcon", Attribute::customIcon, {1, 0, 0, 0, 1}}),
+    ::testing::Values(
+        StateCase{"Plain", Attribute::none, {1, 0, 0, 0, 0}},
+        StateCase{"ExtensionHidden", Attribute::extensionHidden, {0, 0, 0, 0, 0}},
+        StateCase{"Locked", Attribute::locked, {1, 1, 0, 0, 0}},
+        StateCase{"Invisible", Attribute::invisible, {1, 0, 1, 0, 0}},
+        StateCase{"AliasFlag", Attribute::aliasFlag, {1, 0, 0, 1, 0}},
+        StateCase{"CustomIcon", Attribute::customIcon, {1, 0, 0, 0, 1}},
+        StateCase{"Folder", Attribute::none, {1, 0, 0, 0, 0}, true},
+        StateCase{"FolderExtensionHidden", Attribute::extensionHidden, {0, 0, 0, 0, 0}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Return in the name field applies the name, type and creator together and refills.

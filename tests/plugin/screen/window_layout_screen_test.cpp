@@ -53,4 +53,26 @@ INSTANTIATE_TEST_SUITE_P(BothWindows, PluginWindowLayout,
                          ::testing::Values("OptionWindow", "FolderWindow"),
                          [](const auto& info) { return std::string(info.param); });
 
+// A folder has no type or creator: its two code fields show nothing and cannot be typed into.
+// Its extension box shows whether its extension is shown.
+using PluginInformation = tb::test::PluginOnScreen;
+
+TEST_F(PluginInformation, AFoldersInformationHasNoCodesToEdit) {
+  FSSpec folder = MakeFolder("Users/Shared/Photos.album");
+  ShowInfoWindow(&folder);
+  GtkWidget* shown = driver_->WindowWidget(gInfoWindow);
+  ASSERT_TRUE(screentest::PumpUntil([&] { return shown && gtk_widget_get_mapped(shown); }));
+  screentest::PumpUntil([] { return false; }, 0.3);
+  screentest::Screenshot("plugin-folder-information.png");
+  for (int field : {2, 3}) {  // controls 502 and 503
+    GtkWidget* widget = driver_->ControlWidget(gInfoControls[field]);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(gtk_widget_is_sensitive(widget)) << "field " << field;
+    if (GTK_IS_ENTRY(widget)) EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget)), "") << field;
+  }
+  GtkWidget* box = driver_->ControlWidget(gInfoControls[4]);
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box)));
+}
+
 }  // namespace
