@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <HostProcesses.h>
 #include <LaunchServices.h>
@@ -79,6 +82,53 @@ bool IsDesktopEntry(const Item& item) {
          S_ISREG(st.st_mode);
 }
 
+// The folders of installed applications' desktop entries.
+std::vector<std::string> ApplicationFolders() {
+  std::vector<std::string> folders;
+  const char* home = getenv("HOME");
+  const char* dataHome = getenv("XDG_DATA_HOME");
+  if (dataHome && *dataHome == '/') {
+    folders.push_back(std::string(dataHome) + "/applications/");
+  } else if (home && *home) {
+    folders.push_back(std::string(home) + "/.local/share/applications/");
+  }
+  const char* dataDirs = getenv("XDG_DATA_DIRS");
+  std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+  for (size_t start = 0; start <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', start), dirs.size());
+    std::string dir = dirs.substr(start, end - start);
+    if (!dir.empty() && dir.front() == '/') {
+      if (dir.back() != '/') dir += '/';
+      folders.push_back(dir + "applications/");
+    }
+    start = end + 1;
+  }
+  return folders;
+}
+
+// A launcher runs only where a file manager's double-click would run it: installed (in an
+// applications folder, by its real path) or marked executable by its owner. Anything else
+// may have come from anywhere, and its command line is whatever its author wrote.
+bool DesktopEntryMayRun(const Item& entry) {
+  if (access(entry.path.c_str(), X_OK) == 0) return true;
+  char* real = realpath(entry.path.c_str(), nullptr);
+  if (!real) return false;
+  std::string path = real;
+  free(real);
+  for (const auto& folder : ApplicationFolders()) {
+    char* realFolder = realpath(folder.c_str(), nullptr);
+    if (!realFolder) continue;
+    std::string inside = std::string(realFolder) + "/";
+    free(realFolder);
+    if (path.starts_with(inside)) return true;
+  }
+  return false;
+}
+
+constexpr char kUntrusted[] =
+    "it is an application launcher not marked as trusted; allow it to run (make it executable) "
+    "in the file manager first";
+
 // How an application item starts: a bundle's executable, or a desktop-entry launcher. Nothing
 // else is started, however executable: a script or a program opens as a document, so that
 // choosing an item never runs what the user did not install as an application.
@@ -90,7 +140,8 @@ std::optional<LaunchRequest> LaunchOf(const Item& app, std::vector<std::string> 
     if (!IsRunnableFile(program)) return std::nullopt;
     return LaunchRequest{program, std::move(documents), {}, {}};
   }
-  if (IsDesktopEntry(app)) return LaunchRequest{{}, std::move(documents), {}, app.path};
+  if (IsDesktopEntry(app) && DesktopEntryMayRun(app))
+    return LaunchRequest{{}, std::move(documents), {}, app.path};
   return std::nullopt;
 }
 
@@ -109,6 +160,7 @@ OSErr OpenItem(const Item& item) {
     Record("launch " + item.path);
     return noErr;
   }
+  if (IsDesktopEntry(item)) return CannotOpen(item.path, kUntrusted, errAEEventNotHandled);
   struct stat st;
   if (stat(item.path.c_str(), &st) != 0)
     return CannotOpen(item.path, "it is no longer there", fnfErr);
@@ -146,7 +198,11 @@ OSErr HandleOpen(const AppleEvent* event, AppleEvent*, SRefCon) {
     for (const Item& item : items) {
       auto launch = LaunchOf(apps.front(), {item.path});
       if (!launch) {
-        return CannotOpen(item.path, "“" + apps.front().path + "” is no application",
+        bool entry = IsDesktopEntry(apps.front());
+        return CannotOpen(item.path,
+                          "“" + apps.front().path + "” is " +
+                              (entry ? "an application launcher not marked as trusted"
+                                     : "no application"),
                           errAEEventNotHandled);
       }
       if (Launch(*launch)) {

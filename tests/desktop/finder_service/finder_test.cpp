@@ -161,6 +161,10 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
   fs::permissions(elf, fs::perms::owner_all);
   fs::path entry =
       File("Editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %F\n");
+  fs::permissions(entry, fs::perms::owner_all);
+  // A launcher that came from anywhere (a download, an archive) runs nothing until trusted.
+  fs::path untrusted =
+      File("NotExec.desktop", "[Desktop Entry]\nType=Application\nName=Not\nExec=true %F\n");
   fs::path shortcut = File("Site.url", "[InternetShortcut]\r\nURL=https://example.com/u\r\n");
   fs::path webloc = File("Site.webloc",
                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>URL</key>"
@@ -208,6 +212,21 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
        entry,
        {"run entry " + entry.string() + " " + doc.string()},
        {"launch " + entry.string() + " " + doc.string()}},
+      {"untrusted desktop entry",
+       {untrusted},
+       {},
+       {},
+       {"cannot open " + untrusted.string() +
+        ": it is an application launcher not marked as trusted; allow it to run (make it "
+        "executable) in the file manager first"},
+       errAEEventNotHandled},
+      {"document with an untrusted desktop entry",
+       {doc},
+       untrusted,
+       {},
+       {"cannot open " + doc.string() + ": \u201C" + untrusted.string() +
+        "\u201D is an application launcher not marked as trusted"},
+       errAEEventNotHandled},
       {"document with a linux program",
        {doc},
        script,
@@ -255,6 +274,44 @@ TEST_F(FinderService, StartsAnApplicationDetachedWithTheDocument) {
   EXPECT_EQ(Text(mark), doc.string() + "\n");
   EXPECT_EQ(desktop::finder::Journal(),
             std::vector<std::string>{"launch " + app.string() + " " + doc.string()});
+}
+
+// A launcher's command runs only when the launcher is trusted as a file manager trusts it:
+// executable, or installed among the applications. The command here leaves a mark.
+TEST_F(FinderService, ALauncherRunsItsCommandOnlyWhenTrusted) {
+  desktop::finder::SetCallbacks({});
+  struct Case {
+    const char* name;
+    bool executable, installed, runs;
+  };
+  const Case cases[] = {{"downloaded", false, false, false},
+                        {"marked executable", true, false, true},
+                        {"installed", false, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path mark = root() / "mark";
+    fs::remove(mark);
+    fs::path folder = c.installed ? root() / "data" / "applications" : work_;
+    fs::create_directories(folder);
+    fs::path entry = folder / "Launcher.desktop";
+    tb::test::WriteText(entry,
+                        "[Desktop Entry]\nType=Application\nName=Launcher\nExec=sh -c "
+                        "\"echo ran > " +
+                            mark.string() + "\"\n");
+    fs::permissions(entry, c.executable ? fs::perms::owner_all
+                                        : fs::perms::owner_read | fs::perms::owner_write);
+    desktop::finder::ClearJournal();
+    EXPECT_EQ(Request(kCoreEventClass, kAEOpenDocuments, {entry}),
+              c.runs ? noErr : OSErr{errAEEventNotHandled});
+    // Given the time the command would take to leave its mark.
+    for (int i = 0; i < 300 && !fs::exists(mark); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(fs::exists(mark), c.runs);
+    ASSERT_EQ(desktop::finder::Journal().size(), 1u);
+    EXPECT_EQ(desktop::finder::Journal().front().starts_with("launch "), c.runs);
+    fs::remove(entry);
+  }
 }
 
 TEST_F(FinderService, RevealsAndUpdatesThroughTheBrowser) {
