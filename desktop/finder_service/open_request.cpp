@@ -3,8 +3,10 @@
 #include <plist/plist.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -154,6 +156,17 @@ OSErr CannotOpen(const std::string& path, const std::string& why, OSErr error) {
 
 constexpr char kNotStarted[] = "its application could not be started";
 
+// Why an item that cannot be read is not there to open, where a link says more than "gone".
+std::string WhyNotThere(const Item& item) {
+  int error = errno;
+  struct stat link;
+  if (lstat(item.path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+    return "it is no longer there";
+  if (error == ELOOP) return "it is a link that cannot be followed: it leads round in a loop";
+  if (error == ENOENT) return "it is a link to an item that is no longer there";
+  return "it is a link that cannot be followed";
+}
+
 OSErr OpenItem(const Item& item) {
   if (auto launch = LaunchOf(item, {})) {
     if (!Launch(*launch)) return CannotOpen(item.path, kNotStarted, fnfErr);
@@ -162,8 +175,7 @@ OSErr OpenItem(const Item& item) {
   }
   if (IsDesktopEntry(item)) return CannotOpen(item.path, kUntrusted, errAEEventNotHandled);
   struct stat st;
-  if (stat(item.path.c_str(), &st) != 0)
-    return CannotOpen(item.path, "it is no longer there", fnfErr);
+  if (stat(item.path.c_str(), &st) != 0) return CannotOpen(item.path, WhyNotThere(item), fnfErr);
   if (S_ISDIR(st.st_mode)) {
     if (CurrentCallbacks().openFolder) CurrentCallbacks().openFolder(item.path);
     Record("open " + item.path);
@@ -199,11 +211,11 @@ OSErr HandleOpen(const AppleEvent* event, AppleEvent*, SRefCon) {
       auto launch = LaunchOf(apps.front(), {item.path});
       if (!launch) {
         bool entry = IsDesktopEntry(apps.front());
-        return CannotOpen(item.path,
-                          "“" + apps.front().path + "” is " +
-                              (entry ? "an application launcher not marked as trusted"
-                                     : "no application"),
-                          errAEEventNotHandled);
+        return CannotOpen(
+            item.path,
+            "“" + apps.front().path + "” is " +
+                (entry ? "an application launcher not marked as trusted" : "no application"),
+            errAEEventNotHandled);
       }
       if (Launch(*launch)) {
         Record("launch " + apps.front().path + " " + item.path);

@@ -169,6 +169,11 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
   fs::path webloc = File("Site.webloc",
                          "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>URL</key>"
                          "<string>https://example.com/w</string></dict></plist>");
+  // Links that lead nowhere: round in a loop, or to an item gone.
+  fs::path loop = work_ / "Loop";
+  fs::create_symlink("Loop", loop);
+  fs::path dangling = work_ / "Gone link";
+  fs::create_symlink("Gone", dangling);
   fs::path classic = File("Home page");
   {
     FSSpec spec = SpecOf(classic);
@@ -233,6 +238,19 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
        {},
        {"cannot open " + doc.string() + ": \u201C" + script.string() + "\u201D is no application"},
        errAEEventNotHandled},
+      {"link in a loop",
+       {loop},
+       {},
+       {},
+       {"cannot open " + loop.string() +
+        ": it is a link that cannot be followed: it leads round in a loop"},
+       fnfErr},
+      {"link to an item gone",
+       {dangling},
+       {},
+       {},
+       {"cannot open " + dangling.string() + ": it is a link to an item that is no longer there"},
+       fnfErr},
       {"url file", {shortcut}, {}, {"run https://example.com/u"}, {"open https://example.com/u"}},
       {"webloc", {webloc}, {}, {"run https://example.com/w"}, {"open https://example.com/w"}},
       {"classic link",
