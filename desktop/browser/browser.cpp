@@ -68,6 +68,24 @@ std::vector<Entry> ListFolder(const std::string& folder) {
   return entries;
 }
 
+namespace {
+
+// A long name is broken where it must be, never with a hyphen that is not in it: what the
+// person reads is the name to type.
+void NamesWithoutAddedHyphens(GtkIconView* view) {
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(view));
+  for (GList* c = cells; c; c = c->next) {
+    if (!GTK_IS_CELL_RENDERER_TEXT(c->data)) continue;
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    g_object_set(c->data, "attributes", attributes, nullptr);
+    pango_attr_list_unref(attributes);
+  }
+  g_list_free(cells);
+}
+
+}  // namespace
+
 Browser::Browser(cmm::MenuTracking& tracking, tb::drivers::gtk::Driver& driver)
     : tracking_(tracking), driver_(driver) {}
 
@@ -132,6 +150,7 @@ void Browser::Open(const std::string& folder, const std::string& item) {
     gtk_icon_view_set_pixbuf_column(GTK_ICON_VIEW(w->view), kIcon);
     gtk_icon_view_set_text_column(GTK_ICON_VIEW(w->view), kName);
     gtk_icon_view_set_item_width(GTK_ICON_VIEW(w->view), 96);
+    NamesWithoutAddedHyphens(GTK_ICON_VIEW(w->view));
     gtk_icon_view_set_activate_on_single_click(GTK_ICON_VIEW(w->view), FALSE);
     GtkWidget* scroller = gtk_scrolled_window_new(nullptr, nullptr);
     gtk_container_add(GTK_CONTAINER(scroller), w->view);

@@ -192,6 +192,83 @@ TEST_F(DesktopInUse, ALongNameIsCutInTheMiddleWithTheWholeNameAsTooltip) {
   g_free(tooltip);
 }
 
+// Whether a laid-out text was broken with a hyphen that is not in it.
+bool HasAddedHyphens(PangoLayout* layout) {
+  for (GSList* line = pango_layout_get_lines_readonly(layout); line; line = line->next) {
+    for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run; run = run->next) {
+      auto* item = static_cast<PangoGlyphItem*>(run->data)->item;
+      if (item->analysis.flags & PANGO_ANALYSIS_FLAG_NEED_HYPHEN) return true;
+    }
+  }
+  return false;
+}
+
+// The label of `widget` (itself or inside it) that is on the screen.
+GtkWidget* ShownLabelIn(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_widget_get_mapped(widget) ? widget : nullptr;
+  GtkWidget* found = nullptr;
+  if (GTK_IS_CONTAINER(widget)) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    for (GList* c = children; c && !found; c = c->next) found = ShownLabelIn(GTK_WIDGET(c->data));
+    g_list_free(children);
+  }
+  return found;
+}
+
+// A name with nowhere to break it (250 characters in one word) still shows whole in its
+// tooltip, wrapped within the screen, and without hyphens that are not in it, there and under
+// its icon in the browser.
+TEST_F(DesktopInUse, ATooltipOfALongNameIsWrappedWithinTheScreen) {
+  std::string name = std::string(250, 'w') + ".txt";
+  tb::test::WriteText(tree_ / name, "long");
+  GtkWidget* submenu = PluginSubmenu("Alpha");
+  ASSERT_NE(submenu, nullptr);
+  GtkWidget* item = ItemNamed(submenu, name);
+  ASSERT_NE(item, nullptr);
+  int x = 0, y = 0;
+  ASSERT_TRUE(screentest::CenterOf(item, &x, &y));
+  screentest::MoveTo(x, y);
+  GtkWidget* tip = nullptr;
+  ASSERT_TRUE(screentest::PumpUntil([&] {
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next) {
+      auto* window = GTK_WIDGET(w->data);
+      if (gtk_widget_get_mapped(window) &&
+          gtk_window_get_type_hint(GTK_WINDOW(window)) == GDK_WINDOW_TYPE_HINT_TOOLTIP)
+        tip = window;
+    }
+    g_list_free(windows);
+    return tip != nullptr;
+  })) << "no tooltip shown";
+  screentest::PumpUntil([] { return false; }, 0.3);  // at its size
+  screentest::Screenshot("long-name-tooltip.png");
+  GdkRectangle screen;
+  gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
+  GtkAllocation shown;
+  gtk_widget_get_allocation(tip, &shown);
+  EXPECT_LE(shown.width, screen.width) << "the tooltip runs off the screen";
+  GtkWidget* label = ShownLabelIn(tip);
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(HasAddedHyphens(gtk_label_get_layout(GTK_LABEL(label))));
+
+  // Under its icon: the browser's own text cell, laid out at the item's width.
+  GtkWidget* view = browser_->IconView(tree_.string());
+  ASSERT_NE(view, nullptr);
+  PangoAttrList* attributes = nullptr;
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(view));
+  for (GList* c = cells; c; c = c->next)
+    if (GTK_IS_CELL_RENDERER_TEXT(c->data))
+      g_object_get(c->data, "attributes", &attributes, nullptr);
+  g_list_free(cells);
+  PangoLayout* layout = gtk_widget_create_pango_layout(view, name.c_str());
+  pango_layout_set_width(layout, 96 * PANGO_SCALE);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_attributes(layout, attributes);
+  EXPECT_FALSE(HasAddedHyphens(layout));
+  g_object_unref(layout);
+  if (attributes) pango_attr_list_unref(attributes);
+}
+
 // A menu of 2,000 items is far taller than the screen: it opens in a window no taller than the
 // screen, X is never asked for a window past its 32,767-pixel limit, and the last item is
 // reached by scrolling.

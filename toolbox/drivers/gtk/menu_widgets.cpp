@@ -10,6 +10,32 @@
 namespace tb::drivers::gtk {
 namespace {
 
+// GTK's tooltip breaks only between words: a long name with none runs off the screen. This one
+// breaks anywhere when it must, within a width any screen holds.
+gboolean OnWrappedTooltip(GtkWidget* widget, gint, gint, gboolean, GtkTooltip* tooltip, gpointer) {
+  constexpr int kTooltipChars = 60;
+  gchar* text = gtk_widget_get_tooltip_text(widget);
+  if (!text) return FALSE;
+  GtkWidget* label = gtk_label_new(text);
+  g_free(text);
+  gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+  gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  gtk_label_set_max_width_chars(GTK_LABEL(label), kTooltipChars);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  // A name broken where it must be, with no hyphen that is not in it.
+  PangoAttrList* attributes = pango_attr_list_new();
+  pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+  gtk_label_set_attributes(GTK_LABEL(label), attributes);
+  pango_attr_list_unref(attributes);
+  gtk_widget_show(label);
+  gtk_tooltip_set_custom(tooltip, label);
+  return TRUE;
+}
+
+void WrapTooltip(GtkWidget* widget) {
+  g_signal_connect(widget, "query-tooltip", G_CALLBACK(OnWrappedTooltip), nullptr);
+}
+
 // Classic menus indent by a fixed step per level.
 constexpr int kIndentStep = 16;
 // Longer texts are cut in the middle, as file managers cut long names, keeping both ends.
@@ -174,6 +200,7 @@ GtkWidget* ItemWidget(const tb::menus::Item& item, bool iconColumn, bool menuEna
   gtk_label_set_max_width_chars(GTK_LABEL(label), kWidestItemChars);
   if (g_utf8_strlen(text.c_str(), -1) > kWidestItemChars) {
     gtk_widget_set_tooltip_text(widget, text.c_str());  // the whole name, where it is cut
+    WrapTooltip(widget);
   }
   if (item.commandKey) {
     auto key = static_cast<gunichar>(static_cast<UInt16>(item.commandKey));
