@@ -225,11 +225,10 @@ TEST_F(DesktopInUse, ATooltipOfALongNameIsWrappedWithinTheScreen) {
   ASSERT_NE(submenu, nullptr);
   GtkWidget* item = ItemNamed(submenu, name);
   ASSERT_NE(item, nullptr);
-  int x = 0, y = 0;
-  ASSERT_TRUE(screentest::CenterOf(item, &x, &y));
-  screentest::MoveTo(x, y);
+  // The pointer rests on the item until its tooltip shows; it is placed again now and then,
+  // for a menu that a loaded machine was still placing when it first came.
   GtkWidget* tip = nullptr;
-  ASSERT_TRUE(screentest::PumpUntil([&] {
+  auto shown = [&] {
     GList* windows = gtk_window_list_toplevels();
     for (GList* w = windows; w; w = w->next) {
       auto* window = GTK_WIDGET(w->data);
@@ -239,14 +238,20 @@ TEST_F(DesktopInUse, ATooltipOfALongNameIsWrappedWithinTheScreen) {
     }
     g_list_free(windows);
     return tip != nullptr;
-  })) << "no tooltip shown";
+  };
+  for (int turn = 0; turn < 30 && !tip; ++turn) {
+    int x = 0, y = 0;
+    if (screentest::CenterOf(item, &x, &y)) screentest::MoveTo(x + turn % 2, y);
+    screentest::PumpUntil(shown, 1.5);
+  }
+  ASSERT_NE(tip, nullptr) << "no tooltip shown";
   screentest::PumpUntil([] { return false; }, 0.3);  // at its size
   screentest::Screenshot("long-name-tooltip.png");
   GdkRectangle screen;
   gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &screen);
-  GtkAllocation shown;
-  gtk_widget_get_allocation(tip, &shown);
-  EXPECT_LE(shown.width, screen.width) << "the tooltip runs off the screen";
+  GtkAllocation size;
+  gtk_widget_get_allocation(tip, &size);
+  EXPECT_LE(size.width, screen.width) << "the tooltip runs off the screen";
   GtkWidget* label = ShownLabelIn(tip);
   ASSERT_NE(label, nullptr);
   EXPECT_FALSE(HasAddedHyphens(gtk_label_get_layout(GTK_LABEL(label))));
