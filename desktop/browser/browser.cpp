@@ -110,7 +110,7 @@ void Browser::Alert(const std::string& text) {
                      browser->Closed();
                    }),
                    this);
-  tb::drivers::gtk::PresentWithKeyboard(dialog);
+  tb::drivers::gtk::PresentInFront(dialog);
 }
 
 void Browser::Watch(Window& w) {

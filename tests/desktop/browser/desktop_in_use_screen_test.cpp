@@ -10,7 +10,10 @@
 #include <ScreenDriver.h>
 #include <WindowView.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
+#include <gdk/gdkx.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,7 +377,8 @@ TEST_F(DesktopInUse, AGoneItemSaysSo) {
   if (gone) gtk_tree_path_free(gone);
 }
 
-// A document nothing can open: the folder's window says so, or a dialog when none is open.
+// A document nothing can open: the folder's window says so, or a dialog when none is open, in
+// front of the window in use.
 TEST_F(DesktopInUse, ADocumentNothingOpensIsSaidWhereThePersonLooks) {
   launches_ = false;
   browser_->Open(tree_.string());
@@ -388,14 +392,51 @@ TEST_F(DesktopInUse, ADocumentNothingOpensIsSaidWhereThePersonLooks) {
   EXPECT_TRUE(Journaled("cannot open " + (tree_ / "zeta.txt").string() +
                         ": no application opens it, or it could not be started"));
 
-  FSSpec inside = SpecOf(tree_ / "Alpha" / "inside.txt");  // no window shows its folder
+  // With no window showing its folder, a dialog in front of the window the person is using
+  // (another program's, which the window manager names the active one): kept above, and
+  // attached to that window.
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  Window root = DefaultRootWindow(x);
+  Window other = XCreateSimpleWindow(x, root, 0, 0, 300, 200, 0, 0, 0);
+  XMapWindow(x, other);
+  XChangeProperty(x, root, XInternAtom(x, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&other), 1);
+  XSync(x, False);
+  FSSpec inside = SpecOf(tree_ / "Alpha" / "inside.txt");
   OpenWithFinder(&inside);
-  EXPECT_TRUE(screentest::PumpUntil([] {
+  GtkWidget* dialog = nullptr;
+  EXPECT_TRUE(screentest::PumpUntil([&] {
     for (GList* w = gtk_window_list_toplevels(); w; w = w->next)
-      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
-        return true;
-    return false;
+      if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+        dialog = GTK_WIDGET(w->data);
+    return dialog != nullptr;
   }));
+  ASSERT_NE(dialog, nullptr);
+  gdk_display_sync(gdk_display_get_default());  // what GTK asked of X is there to read
+  Window shown = GDK_WINDOW_XID(gtk_widget_get_window(dialog));
+  Window parent = 0;
+  EXPECT_TRUE(XGetTransientForHint(x, shown, &parent));
+  EXPECT_EQ(parent, other) << "not attached to the window in use";
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<std::string> states;
+  if (XGetWindowProperty(x, shown, XInternAtom(x, "_NET_WM_STATE", False), 0, 32, False, XA_ATOM,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    for (unsigned long i = 0; i < count; ++i) {
+      char* name = XGetAtomName(x, reinterpret_cast<Atom*>(data)[i]);
+      states.emplace_back(name);
+      XFree(name);
+    }
+    XFree(data);
+  }
+  EXPECT_THAT(states, ::testing::Contains("_NET_WM_STATE_ABOVE"));
+  XDeleteProperty(x, root, XInternAtom(x, "_NET_ACTIVE_WINDOW", False));
+  XDestroyWindow(x, other);
+  XCloseDisplay(x);
 }
 
 // The Menu key and Shift+F10 open the contextual menu for the selection; Ctrl+W closes the

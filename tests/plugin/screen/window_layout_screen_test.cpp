@@ -68,7 +68,9 @@ TEST_F(PluginInformation, AFoldersInformationHasNoCodesToEdit) {
     GtkWidget* widget = driver_->ControlWidget(gInfoControls[field]);
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(gtk_widget_is_sensitive(widget)) << "field " << field;
-    if (GTK_IS_ENTRY(widget)) EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget)), "") << field;
+    if (GTK_IS_ENTRY(widget)) {
+      EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget)), "") << field;
+    }
   }
   GtkWidget* box = driver_->ControlWidget(gInfoControls[4]);
   ASSERT_NE(box, nullptr);

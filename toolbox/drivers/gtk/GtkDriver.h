@@ -74,6 +74,10 @@ class Driver : public ScreenDriver {
 // Shows the window in front with the keyboard, on a bare X server too (where no window manager
 // gives a newly mapped window the focus).
 void PresentWithKeyboard(GtkWidget* window);
+// Presents a dialog that no click of the person's brought up (an error from a request) in
+// front of whatever is: kept above other windows, and attached to the window the person is
+// using when the window manager names one, so that it is seen with what it is about.
+void PresentInFront(GtkWidget* dialog);
 
 // The toolbox's modifier bits (cmdKey, shiftKey, ...) for GDK's state, as documented above.
 UInt32 ModifiersFromGdk(guint state);
