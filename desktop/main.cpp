@@ -32,6 +32,7 @@
 #include <CFBundle.h>
 #include <CFString.h>
 #include <DriverInput.h>
+#include <HostApplications.h>
 #include <HostProcesses.h>
 #include <HostStrings.h>
 #include <HostVolumes.h>
@@ -127,6 +128,7 @@ int RunMenuService(const desktop::screen::FrontEnd* screen,
     tb::processes::RegisterCurrentProcess('FNDR', 'MACS', "Finder", {}, 0);
     desktop::finder::InstallHandlers();
   }
+  tb::launch::LinkInstalledApplications();  // "Open with" offers what the desktop has installed
   desktop::cmm::ContextualMenuHost host;
   host.LoadPlugins();
   return screen->serveMenus(host, callbacks, SecondsFrom("VANTOREL_MENU_IDLE_SECONDS", 60),
@@ -225,6 +227,8 @@ int main(int argc, char** argv) {
 
   if (!install.empty() && !InstallPlugin(install)) return 1;
 
+  // A script sees the system disk as its test made it; a person, with their applications.
+  if (script.empty()) tb::launch::LinkInstalledApplications();
   desktop::cmm::ContextualMenuHost host;
   host.LoadPlugins();
   if (!script.empty()) return RunScript(host, script, strict);

@@ -5,7 +5,6 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include <HostApplications.h>
 #include <HostProcesses.h>
 #include <LaunchServices.h>
 #include <Processes.h>
@@ -84,30 +84,6 @@ bool IsDesktopEntry(const Item& item) {
          S_ISREG(st.st_mode);
 }
 
-// The folders of installed applications' desktop entries.
-std::vector<std::string> ApplicationFolders() {
-  std::vector<std::string> folders;
-  const char* home = getenv("HOME");
-  const char* dataHome = getenv("XDG_DATA_HOME");
-  if (dataHome && *dataHome == '/') {
-    folders.push_back(std::string(dataHome) + "/applications/");
-  } else if (home && *home) {
-    folders.push_back(std::string(home) + "/.local/share/applications/");
-  }
-  const char* dataDirs = getenv("XDG_DATA_DIRS");
-  std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = std::min(dirs.find(':', start), dirs.size());
-    std::string dir = dirs.substr(start, end - start);
-    if (!dir.empty() && dir.front() == '/') {
-      if (dir.back() != '/') dir += '/';
-      folders.push_back(dir + "applications/");
-    }
-    start = end + 1;
-  }
-  return folders;
-}
-
 // A launcher runs only where a file manager's double-click would run it: installed (in an
 // applications folder, by its real path) or marked executable by its owner. Anything else
 // may have come from anywhere, and its command line is whatever its author wrote.
@@ -117,7 +93,7 @@ bool DesktopEntryMayRun(const Item& entry) {
   if (!real) return false;
   std::string path = real;
   free(real);
-  for (const auto& folder : ApplicationFolders()) {
+  for (const auto& folder : tb::launch::ApplicationFolders()) {
     char* realFolder = realpath(folder.c_str(), nullptr);
     if (!realFolder) continue;
     std::string inside = std::string(realFolder) + "/";

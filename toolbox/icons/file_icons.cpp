@@ -1,6 +1,10 @@
 // The icons of files and folders: a custom icon from the item's resource fork when its Finder
-// flags say it has one, else the generic icon of its kind.
+// flags say it has one, an application launcher's own picture, else the generic icon of its
+// kind.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <LaunchServices.h>
@@ -9,6 +13,7 @@
 #include "toolbox/icons/icon_family.h"
 #include "toolbox/icons/icon_registry.h"
 #include "toolbox/icons/icons.h"
+#include "toolbox/launch/desktop_entries.h"
 #include "toolbox/launch/item_facts.h"
 #include "toolbox/resources/resource_map.h"
 
@@ -57,6 +62,30 @@ IconRef CustomIcon(const FSRef* ref, bool isFolder) {
   return nullptr;
 }
 
+// An application launcher's own picture, as a family of one PNG-coded element.
+IconRef LauncherIcon(const std::string& launcher) {
+  constexpr std::uintmax_t kPictureLimit = 4 * 1024 * 1024;
+  auto file = tb::launch::DesktopApplicationIconFile(launcher);
+  if (!file) return nullptr;
+  std::error_code error;
+  std::uintmax_t size = std::filesystem::file_size(*file, error);
+  if (error || size < 8 || size > kPictureLimit) return nullptr;
+  std::vector<uint8_t> family(16 + size);
+  std::ifstream in(*file, std::ios::binary);
+  if (!in.read(reinterpret_cast<char*>(family.data() + 16), static_cast<std::streamsize>(size)))
+    return nullptr;
+  static const uint8_t kPngMagic[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (std::memcmp(family.data() + 16, kPngMagic, sizeof kPngMagic) != 0) return nullptr;
+  auto put = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) family[at + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  };
+  put(0, 'icns');
+  put(4, static_cast<uint32_t>(family.size()));
+  put(8, 'ic07');
+  put(12, static_cast<uint32_t>(8 + size));
+  return NewIcon(family);
+}
+
 OSType GenericIconType(LSItemInfoFlags flags) {
   if (flags & (kLSItemInfoIsAliasFile | kLSItemInfoIsSymlink)) return kVantorelGenericAliasIcon;
   if (flags & kLSItemInfoIsApplication) return kGenericApplicationIcon;
@@ -78,9 +107,16 @@ OSErr GetIconRefFromFSRef(const FSRef* ref, IconRef* theIconRef, SInt16* theLabe
     const UInt16 finderFlags = facts->finderFlags;
     const bool isFolder = facts->isFolder;
     const OSType generic = GenericIconType(tb::launch::FlagsOf(*facts));
+    const std::string launcher = facts->applicationName.empty() ? "" : facts->path;
     if (theLabel) *theLabel = static_cast<SInt16>((finderFlags & kColor) >> 1);
     if (finderFlags & kHasCustomIcon) {
       if (IconRef icon = CustomIcon(ref, isFolder)) {
+        *theIconRef = icon;
+        return noErr;
+      }
+    }
+    if (!launcher.empty()) {
+      if (IconRef icon = LauncherIcon(launcher)) {
         *theIconRef = icon;
         return noErr;
       }

@@ -3,6 +3,7 @@
 
 #include <LaunchServices.h>
 #include "toolbox/cf/string.h"
+#include "toolbox/cf/string_encoding.h"
 #include "toolbox/core/guard.h"
 #include "toolbox/launch/item_facts.h"
 
@@ -34,6 +35,11 @@ OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName
     const ItemFacts* facts = nullptr;
     if (OSErr err = ReadFacts(inRef, &facts); err != noErr) return err;
     const ItemFacts& item = *facts;
+    // A launcher shows as its application.
+    if (!item.applicationName.empty()) {
+      *outDisplayName = tb::CFStringFromUtf16(tb::cf::LenientUtf16FromUtf8(item.applicationName));
+      if (*outDisplayName) return noErr;
+    }
     std::u16string_view shown = item.name;
     if (!item.isVolume && (item.finderFlags & kExtensionHidden)) {
       std::u16string_view ext = ExtensionOf(shown);

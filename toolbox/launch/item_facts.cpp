@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "toolbox/core/read_span.h"
+#include "toolbox/launch/desktop_entries.h"
 
 namespace tb::launch {
 
@@ -89,11 +90,18 @@ OSErr ReadFacts(const FSRef* ref, const ItemFacts** out, bool withPath) {
     facts.creator = finfo.fdCreator;
   }
   facts.isSymlink = S_ISLNK(info.permissions[2]);
-  if (withPath) {
+  facts.applicationName.clear();
+  // A launcher is an application by what it holds: its file is read for that.
+  bool launcher =
+      !facts.isFolder && !facts.isSymlink && std::u16string_view(facts.name).ends_with(u".desktop");
+  if (withPath || launcher) {
     std::array<UInt8, PATH_MAX> path{};
     if (FSRefMakePath(ref, path.data(), path.size()) == noErr) {
       facts.path = reinterpret_cast<const char*>(path.data());
     }
+  }
+  if (launcher && !facts.path.empty()) {
+    facts.applicationName = DesktopApplicationName(facts.path).value_or("");
   }
   // Kept for the span the calls above read in (none outside a dispatch).
   if (epoch != 0 && SpanEpoch() == epoch) {
@@ -135,7 +143,8 @@ LSItemInfoFlags FlagsOf(const ItemFacts& item) {
   } else {
     flags |= kLSItemInfoIsPlainFile;
     if (item.finderFlags & kIsAlias) flags |= kLSItemInfoIsAliasFile;
-    if (item.type == 'APPL') flags |= kLSItemInfoIsApplication | kLSItemInfoIsNativeApp;
+    if (item.type == 'APPL' || !item.applicationName.empty())
+      flags |= kLSItemInfoIsApplication | kLSItemInfoIsNativeApp;
   }
   if (item.isSymlink) flags |= kLSItemInfoIsSymlink;
   if ((item.finderFlags & kIsInvisible) || (!item.name.empty() && item.name[0] == u'.')) {

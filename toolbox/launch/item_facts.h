@@ -19,6 +19,7 @@ struct ItemFacts {
   UInt16 finderFlags = 0;
   OSType type = 0;  // files only
   OSType creator = 0;
+  std::string applicationName;  // a freedesktop launcher's application name, else empty
 };
 
 // noErr and the facts, or the File Manager's error for an unknown item: one catalog read, and

@@ -7,14 +7,20 @@
 #include <CFURL.h>
 #include <Controls.h>
 #include <DriverInput.h>
+#include <HostApplications.h>
 #include <HostItems.h>
 #include <HostStrings.h>
+#include <IconServices.h>
+#include <IconView.h>
 #include <LaunchServices.h>
 #include <MacErrors.h>
 #include <PascalStrings.h>
 #include <WindowInput.h>
 #include <WindowView.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -484,6 +490,79 @@ TEST_F(InfoWindow, LauncherOpensTheItemWithTheChosenApplication) {
   EXPECT_EQ(tb::windows::TrackPopupMenu(Control(509), toEditor, true, nullptr), noErr);
   EXPECT_FALSE(gInfoWindowLoaded);
   EXPECT_THAT(Requests(), ::testing::ElementsAre("aevt/odoc report.txt"));
+}
+
+// The desktop's installed applications are the system disk's applications: one installed by a
+// launcher of the test's own is offered by its name and opens the item; a launcher the desktop
+// does not show is left out, and a person's own item in the folder is kept.
+TEST_F(InfoWindow, LauncherOffersTheDesktopsInstalledApplications) {
+  const std::filesystem::path data = root() / "data";
+  const std::filesystem::path entry = data / "applications/org.example.Sketch.desktop";
+  std::filesystem::create_directories(entry.parent_path());
+  tb::test::WriteText(entry,
+                      "[Desktop Entry]\nType=Application\nName=Sketch Pad\nExec=true %f\n"
+                      "Icon=org.example.Sketch\n");
+  const std::filesystem::path picture = data / "icons/hicolor/32x32/apps/org.example.Sketch.png";
+  std::filesystem::create_directories(picture.parent_path());
+  std::filesystem::copy_file(
+      std::filesystem::path(VANTOREL_SOURCE_DIR) / "toolbox/icons/system/png/docu-32.png", picture);
+  // Desktop IDs longer than the 31 characters of a classic name are common.
+  tb::test::WriteText(data / "applications/org.example.AVeryLongApplicationName.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Long Named\nExec=true %f\n");
+  tb::test::WriteText(data / "applications/helper.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Hidden Helper\nExec=true\n"
+                      "NoDisplay=true\n");
+  std::filesystem::create_directories(root() / "no-system-applications");
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  setenv("XDG_DATA_DIRS", (root() / "no-system-applications").c_str(), 1);
+  MakeFile("Applications/My Notes.txt", "mine");
+  ASSERT_EQ(tb::launch::LinkInstalledApplications(), noErr);
+  ASSERT_EQ(tb::launch::LinkInstalledApplications(), noErr);  // again: nothing doubled or lost
+  EXPECT_TRUE(std::filesystem::exists(disk() / "Applications/My Notes.txt"));
+
+  OpenFromMenu(doc_);
+  Requests();
+  MenuRef popup = GetControlPopupMenuHandle(Control(509));
+  ASSERT_NE(popup, nullptr);
+  MenuItemIndex folder = ItemTitled(popup, "Applications");
+  ASSERT_NE(folder, 0);
+  MenuRef reached = nullptr;
+  const MenuItemIndex toFolder[] = {folder};
+  ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached), noErr);
+  ASSERT_NE(reached, nullptr);
+  EXPECT_EQ(ItemTitled(reached, "Hidden Helper", false), 0);
+  EXPECT_NE(ItemTitled(reached, "Long Named", false), 0);
+  MenuItemIndex sketch = ItemTitled(reached, "Sketch Pad", false);
+  ASSERT_NE(sketch, 0);
+  // Its icon is the application's own picture.
+  IconRef icon = nullptr;
+  FSSpec app = SpecOf(entry);
+  ASSERT_EQ(GetIconRefFromFile(&app, &icon, nullptr), noErr);
+  std::span<const uint8_t> family = tb::icons::FamilyData(icon);
+  std::vector<uint8_t> png = tb::test::ReadBytes(picture);
+  EXPECT_NE(std::search(family.begin(), family.end(), png.begin(), png.end()), family.end());
+  ReleaseIconRef(icon);
+  const MenuItemIndex toSketch[] = {folder, sketch};
+  EXPECT_EQ(tb::windows::TrackPopupMenu(Control(509), toSketch, true, nullptr), noErr);
+
+  std::vector<AppleEvent> events = finder_.Sync();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(tb::test::Describe(events[0]), "aevt/odoc report.txt");
+  FSRef appRef;
+  std::array<UInt8, 4096> appPath{};
+  ASSERT_EQ(AEGetParamPtr(&events[0], keyAEUsing, typeFSS, nullptr, &app, sizeof app, nullptr),
+            noErr);
+  ASSERT_EQ(FSpMakeFSRef(&app, &appRef), noErr);
+  ASSERT_EQ(FSRefMakePath(&appRef, appPath.data(), appPath.size()), noErr);
+  EXPECT_EQ(std::filesystem::canonical(reinterpret_cast<const char*>(appPath.data())),
+            std::filesystem::canonical(entry));
+  tb::test::RecordingFinder::Dispose(events);
+
+  // Taken away with its launcher; the person's item stays.
+  std::filesystem::remove(entry);
+  ASSERT_EQ(tb::launch::LinkInstalledApplications(), noErr);
+  EXPECT_FALSE(std::filesystem::is_symlink(disk() / "Applications/org.example.Sketch.desktop"));
+  EXPECT_TRUE(std::filesystem::exists(disk() / "Applications/My Notes.txt"));
 }
 
 }  // namespace
