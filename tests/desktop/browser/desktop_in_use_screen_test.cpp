@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <Controls.h>
+#include <HostApplications.h>
 #include <HostProcesses.h>
 #include <MacErrors.h>
 #include <ScreenDriver.h>
@@ -437,6 +439,72 @@ TEST_F(DesktopInUse, ADocumentNothingOpensIsSaidWhereThePersonLooks) {
   XDeleteProperty(x, root, XInternAtom(x, "_NET_ACTIVE_WINDOW", False));
   XDestroyWindow(x, other);
   XCloseDisplay(x);
+}
+
+// "Open with" in the information window offers the desktop's installed applications: a click
+// on the pop-up button, pointing at Applications and a click on an application installed by a
+// launcher close the window and open the document with that application.
+TEST_F(DesktopInUse, OpenWithOpensTheDocumentWithAnInstalledApplication) {
+  const fs::path data = root() / "installed";
+  const fs::path entry = data / "applications" / "org.example.Sketch.desktop";
+  fs::create_directories(entry.parent_path());
+  tb::test::WriteText(entry, "[Desktop Entry]\nType=Application\nName=Sketch Pad\nExec=true %f\n");
+  // The person's own applications folder; the machine's stay listed too (GTK reads its image
+  // formats from the same data folders).
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  ASSERT_EQ(tb::launch::LinkInstalledApplications(), noErr);
+
+  GtkWidget* submenu = PluginSubmenu("zeta.txt");
+  ASSERT_NE(submenu, nullptr);
+  int x = 0, y = 0;
+  GtkWidget* zeta = ItemNamed(submenu, "zeta.txt");
+  ASSERT_TRUE(screentest::CenterOf(zeta, &x, &y));
+  screentest::MoveTo(x, y);
+  ASSERT_TRUE(screentest::PumpUntil(
+      [&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(submenu)) == zeta; }));
+  screentest::RunTool({"xdotool", "keydown", "ctrl"});
+  screentest::RunTool({"xdotool", "click", "1"});
+  screentest::RunTool({"xdotool", "keyup", "ctrl"});
+  ASSERT_TRUE(screentest::PumpUntil([] { return InfoWindowName() == "zeta.txt"; }));
+
+  GtkWidget* button = nullptr;
+  for (WindowRef window : tb::windows::WindowList()) {
+    ControlID id = {'qVRL', 509};
+    ControlRef control = nullptr;
+    if (GetControlByID(window, &id, &control) == noErr) button = driver_->ControlWidget(control);
+  }
+  ASSERT_TRUE(screentest::PumpUntil([&] { return button && gtk_widget_get_mapped(button); }));
+  screentest::PumpUntil([] { return false; }, 0.3);  // placed where the window settled
+  ASSERT_TRUE(screentest::CenterOf(button, &x, &y));
+  screentest::Click(x, y, 1);
+  // The pop-up button's menu, and a submenu of it, once they show the item.
+  auto shownItem = [](const std::string& text) -> GtkWidget* {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w && !found; w = w->next) {
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(w->data));
+      if (child && GTK_IS_MENU(child) && gtk_widget_get_mapped(child))
+        found = ItemNamed(child, text);
+    }
+    g_list_free(windows);
+    return found;
+  };
+  GtkWidget* applications = nullptr;
+  ASSERT_TRUE(screentest::PumpUntil([&] { return applications = shownItem("Applications"); }));
+  ASSERT_TRUE(screentest::CenterOf(applications, &x, &y));
+  screentest::MoveTo(x, y);
+  GtkWidget* sketch = nullptr;
+  ASSERT_TRUE(screentest::PumpUntil([&] { return sketch = shownItem("Sketch Pad"); }));
+  ASSERT_TRUE(screentest::CenterOf(sketch, &x, &y));
+  screentest::MoveTo(x, y);
+  screentest::RunTool({"xdotool", "click", "1"});
+
+  std::string launched = "launch " + fs::canonical(entry).string() + " " +
+                         (fs::canonical(tree_) / "zeta.txt").string();
+  EXPECT_TRUE(screentest::PumpUntil([&] { return Journaled(launched); }))
+      << ::testing::PrintToString(desktop::finder::Journal());
+  EXPECT_TRUE(screentest::PumpUntil([] { return InfoWindowName().empty(); }))
+      << "the information window stays";
 }
 
 // The Menu key and Shift+F10 open the contextual menu for the selection; Ctrl+W closes the

@@ -269,15 +269,17 @@ void OnPopupPressed(GtkWidget* button, gpointer p) {
     tb::windows::TrackPopupMenu(control, path, false, &reached);
     return reached;
   };
-  source->choose = [target, control](const std::vector<MenuItemIndex>& path, MenuRef,
-                                     MenuItemIndex item) {
+  Driver::Impl* impl = target->impl;
+  // The choice may close the window, and its widgets' targets with it: only the driver is
+  // touched after it.
+  source->choose = [impl, control](const std::vector<MenuItemIndex>& path, MenuRef,
+                                   MenuItemIndex item) {
     std::vector<MenuItemIndex> full = path;
     full.push_back(item);
     MenuRef reached = nullptr;
     tb::windows::TrackPopupMenu(control, full, true, &reached);
-    target->impl->input = true;
+    impl->input = true;
   };
-  Driver::Impl* impl = target->impl;
   if (impl->popupWidget) {
     gtk_widget_destroy(impl->popupWidget);
     g_object_unref(impl->popupWidget);
