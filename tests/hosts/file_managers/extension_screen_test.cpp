@@ -25,6 +25,9 @@ using vantorel::hosts::test::FileManagerCase;
 class FileManagerWithExtension : public tb::test::MenuServiceFixture {
  protected:
   virtual const FileManagerCase& Manager() const = 0;
+  // Items of a test's own in the folder, made before the file manager reads it (some read
+  // the folder's background items only then).
+  virtual void MakeMoreItems() {}
 
   void SetUp() override {
     MenuServiceFixture::SetUp();
@@ -38,6 +41,7 @@ class FileManagerWithExtension : public tb::test::MenuServiceFixture {
       tb::test::WriteText(folder_ / name, name);
     fs::create_directories(folder_ / "Inner");
     tb::test::WriteText(folder_ / "Inner" / "deep.txt", "deep");
+    MakeMoreItems();
     screentest::fm::IsolateSession(root() / "session");
     std::string why = screen_.Start();
     if (!why.empty()) GTEST_SKIP() << "no screen: " << why;
@@ -163,6 +167,55 @@ TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FileManagers, Extension,
+                         testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
+                         vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
+
+// A subfolder with more items than the extension reads ahead still leads to its items: the GTK
+// file managers build their menu whole, so there it is an item that opens the service's own
+// pop-up of the folder (an empty submenu would lead nowhere); Dolphin fills its submenu as it
+// is pointed at. A choice there is carried out.
+class ExtensionWithABigFolder : public Extension {
+ protected:
+  void MakeMoreItems() override {
+    fs::create_directories(folder_ / "Many");
+    for (int i = 0; i < 400; ++i)
+      tb::test::WriteText(folder_ / "Many" / ("file " + std::to_string(i)), "x");
+  }
+};
+
+TEST_P(ExtensionWithABigFolder, AFolderPastTheBudgetStillLeadsToItsItems) {
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.OpenSubmenu(item));
+  Node many = fm_.WaitForMenuEntry("Many");
+  ASSERT_TRUE(many) << testing::PrintToString(fm_.ShownMenuEntries());
+  Node first;
+  if (GetParam().kind.name == "Dolphin") {
+    ASSERT_TRUE(fm_.OpenSubmenu(many));
+    first = fm_.WaitForMenuEntry("file 0", 30);
+  } else {
+    ASSERT_TRUE(fm_.Activate(many));
+    first = screentest::fm::WaitFor(
+        [] {
+          Node service = screentest::atspi::Application("vantorel-desktop");
+          return screentest::atspi::MenuEntry(service, "file 0");
+        },
+        60);
+  }
+  ASSERT_TRUE(first) << "the folder's items are nowhere: "
+                     << testing::PrintToString(fm_.ShownMenuEntries());
+  if (GetParam().kind.name == "Dolphin") {
+    ASSERT_TRUE(fm_.Activate(first));
+  } else {  // the service's own menu, on the screen whatever the file manager's menus are
+    int x = 0, y = 0;
+    ASSERT_TRUE(first.Center(&x, &y));
+    screentest::Click(x, y, 1);
+  }
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "Many" / "file 0").string()));
+  EXPECT_TRUE(fm_.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionWithABigFolder,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
                          vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
 
