@@ -1,8 +1,8 @@
 // What the Thunar extension costs a right-click on a folder of 100 and of 1,000 items (the usual
 // mix).
 //
-// ThunarProvider: the extension's provider call, the time Thunar waits on us while it builds its
-// menu (open the menu on the service, read it to the budget, make Thunar's items), against
+// ThunarProvider: what the extension's reading of a question costs (open the menu on the
+// service, read it to the budget, make Thunar's items; Thunar waits for it at most 200 ms), against
 // ServiceRoundTrip, the least any request to the service costs, in the same run.
 // ThunarMenuShown: a real Thunar on its own X server, from the key that opens the folder's menu
 // (Shift+F10, sent through XTest) to the menu's window on the screen, without the extension (0)
@@ -43,7 +43,12 @@ void ThunarProvider(benchmark::State& state) {
   for (auto _ : state) {
     // A client of its own each time: a client hands back its last menu for a repeated question.
     vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
-    GList* list = vantorel::thunar::ThunarMenu::ItemsFor(client, {folder.string()});
+    vantorel::hosts::Answer answer;
+    answer.question = {{folder.string()}, 0};
+    answer.read = client.Open(answer.question.paths, 0, vantorel::hosts::kUpFrontDepth,
+                              vantorel::hosts::kUpFrontBudget, &answer.root);
+    answer.menuPath = client.menuPath();
+    GList* list = answer.read ? vantorel::thunar::ThunarMenu::MakeItems(answer) : nullptr;
     if (!list) state.SkipWithError("no menu");
     items = g_list_length(list);
     g_list_free_full(list, g_object_unref);

@@ -12,6 +12,11 @@ struct Caja {
   using Item = CajaMenuItem;
   using Menu = CajaMenu;
   using FileInfo = CajaFileInfo;
+  // Asked at the right-click: a short wait there, then the items come when the answer does.
+  static constexpr int kWaitMs = 200;
+  static void ItemsUpdated(gpointer provider) {
+    caja_menu_provider_emit_items_updated_signal(CAJA_MENU_PROVIDER(provider));
+  }
   static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
     return caja_menu_item_new(name, label, tooltip ? tooltip : "", icon);
   }
@@ -32,11 +37,11 @@ GType gType = 0;
 
 void InitMenuProvider(gpointer iface, gpointer) {
   auto* menu = static_cast<CajaMenuProviderIface*>(iface);
-  menu->get_file_items = [](CajaMenuProvider*, GtkWidget*, GList* files) {
-    return Menu::ForFiles(files);
+  menu->get_file_items = [](CajaMenuProvider* provider, GtkWidget*, GList* files) {
+    return Menu::ForFiles(provider, files);
   };
-  menu->get_background_items = [](CajaMenuProvider*, GtkWidget*, CajaFileInfo* folder) {
-    return Menu::ForFolder(folder);
+  menu->get_background_items = [](CajaMenuProvider* provider, GtkWidget*, CajaFileInfo* folder) {
+    return Menu::ForFolder(provider, folder);
   };
 }
 

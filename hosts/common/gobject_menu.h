@@ -10,11 +10,14 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "held_modifiers.h"
 #include "menu_client.h"
+#include "menu_reader.h"
 
 namespace vantorel::hosts {
 
@@ -23,6 +26,8 @@ inline constexpr uint32_t kUpFrontDepth = 2;
 inline constexpr uint32_t kUpFrontBudget = 300;
 
 // Host: using Item, Menu, FileInfo;
+//   static constexpr int kWaitMs: how long its main thread may wait for a question's answer;
+//   static void ItemsUpdated(gpointer provider): tells the host to ask again (or nothing);
 //   static Item* NewItem(const char* name, const char* label, const char* tooltip,
 //                        const char* iconFile);
 //   static Item* NewSeparator(const char* name);
@@ -43,22 +48,20 @@ class GObjectMenu {
     return client;
   }
 
-  // The items for a click on `files` (a list of FileInfo); nullptr when any is not a local
-  // item (the plug-in knows nothing of other places), or the service has no menu for them or
-  // did not answer in time.
-  static GList* ForFiles(GList* files) {
+  // The items for a click on `files` (a list of FileInfo), for the host's menu provider
+  // `provider`; nullptr when any is not a local item (the plug-in knows nothing of other
+  // places), or the service has no menu for them or has not answered yet.
+  static GList* ForFiles(gpointer provider, GList* files) {
     std::vector<std::string> paths;
     for (GList* f = files; f; f = f->next)
       AddPath(static_cast<typename Host::FileInfo*>(f->data), &paths);
-    MenuClient* client = Client();
-    if (!client || paths.empty() || paths.size() != g_list_length(files)) return nullptr;
-    return ItemsFor(*client, paths);
+    if (paths.empty() || paths.size() != g_list_length(files)) return nullptr;
+    return ItemsFor(provider, paths);
   }
-  static GList* ForFolder(typename Host::FileInfo* folder) {
+  static GList* ForFolder(gpointer provider, typename Host::FileInfo* folder) {
     std::vector<std::string> paths;
     AddPath(folder, &paths);
-    MenuClient* client = Client();
-    return !client || paths.empty() ? nullptr : ItemsFor(*client, paths);
+    return paths.empty() ? nullptr : ItemsFor(provider, paths);
   }
 
   // Registers the extension's one type in the file manager's module: a plain object providing
@@ -99,44 +102,110 @@ class GObjectMenu {
     return type;
   }
 
-  // The items of `client`'s menu for a click on `paths`. Nemo and Caja ask again for the same
-  // click while their menu shows, and put what they get in place of the items shown: the same
-  // objects come back while the menu reads the same, so a click on one is never lost.
-  static GList* ItemsFor(MenuClient& client, const std::vector<std::string>& paths) {
-    MenuItem root;
+  // The items for a click on `paths`. The question is read on the reader's thread: the host's
+  // main thread waits for it no longer than the host allows (Host::kWaitMs), and not at all
+  // when an answer to the same question stands; a newer answer that reads otherwise replaces
+  // it, and the host is told its items changed (it then asks again). Nemo and Caja ask again
+  // for the same click while their menu shows, and put what they get in place of the items
+  // shown: the same objects come back while the menu reads the same, so a click on one is
+  // never lost.
+  static GList* ItemsFor(gpointer provider, const std::vector<std::string>& paths) {
     Question question{paths, HeldModifiers()};
-    static Built last;
-    auto again = [] {
-      return g_list_copy_deep(
-          last.items,
-          [](gconstpointer item, gpointer) { return g_object_ref(const_cast<gpointer>(item)); },
-          nullptr);
-    };
-    bool asked = last.items && last.question == question;
-    // A service that is starting (or busy) past the timeout: the last answer to the same
-    // question stands, its items choosing on their own.
-    if (!client.Open(paths, question.modifiers, kUpFrontDepth, kUpFrontBudget, &root))
-      return asked ? again() : nullptr;
-    if (asked && SameItems(last.root, root)) return again();
+    Provider() = provider;
+    MenuReader* reader = Reader();
+    if (!reader) return nullptr;
+    const Built* known = Find(question);
+    // One click asked about several times (Thunar thrice) waits once in all.
+    static Question waited;
+    static gint64 waitedAt = 0;
+    bool waitedJustNow = waited == question && g_get_monotonic_time() - waitedAt < 1000000;
+    int waitMs = known || waitedJustNow ? 0 : Host::kWaitMs;
+    if (waitMs > 0) {
+      waited = question;
+      waitedAt = g_get_monotonic_time();
+    }
+    Answer answer;
+    if (reader->Ask(question, waitMs, &answer)) Take(std::move(answer));
+    known = Find(question);
+    return known ? Copy(known->items) : nullptr;
+  }
+
+  // The host's items for a read answer, each choosing on its own.
+  static GList* MakeItems(const Answer& answer) {
     GList* items = nullptr;
     std::vector<Step> steps;
-    for (size_t i = 0; i < root.children.size(); ++i) {
-      steps.push_back({static_cast<uint32_t>(i + 1), PlainLabel(root.children[i].label)});
-      items = g_list_append(items, ItemFor(client, question, steps, root.children[i]));
+    for (size_t i = 0; i < answer.root.children.size(); ++i) {
+      steps.push_back({static_cast<uint32_t>(i + 1), PlainLabel(answer.root.children[i].label)});
+      items = g_list_append(
+          items, ItemFor(answer.menuPath, answer.question, steps, answer.root.children[i]));
       steps.pop_back();
     }
-    g_list_free_full(last.items, g_object_unref);
-    last = {question, std::move(root), items};
-    return again();
+    return items;
   }
 
  private:
-  // The items last made, and for what.
+  // Items made, and for what.
   struct Built {
     Question question;
     MenuItem root;
     GList* items = nullptr;
   };
+  // A file's question and its folder's are asked in turn (Nautilus on every selection change):
+  // the answers to the last few stand.
+  static constexpr size_t kKeptAnswers = 4;
+  static std::deque<Built>& Kept() {
+    static std::deque<Built> kept;
+    return kept;
+  }
+  static const Built* Find(const Question& question) {
+    for (const Built& built : Kept())
+      if (built.question == question) return &built;
+    return nullptr;
+  }
+  static GList* Copy(GList* items) {
+    return g_list_copy_deep(
+        items,
+        [](gconstpointer item, gpointer) { return g_object_ref(const_cast<gpointer>(item)); },
+        nullptr);
+  }
+  // The host's menu provider, told when items change.
+  static gpointer& Provider() {
+    static gpointer provider = nullptr;
+    return provider;
+  }
+  static MenuReader* Reader() {
+    static MenuReader* reader = [] {
+      MenuClient* client = Client();
+      return client ? new MenuReader(client->bus(), kUpFrontDepth, kUpFrontBudget, Arrived)
+                    : nullptr;
+    }();
+    return reader;
+  }
+  // An answer that came after the host stopped waiting.
+  static void Arrived(Answer answer) {
+    if (Take(std::move(answer)) && Provider()) Host::ItemsUpdated(Provider());
+  }
+  // Makes the items of a read answer; true when they differ from those made before for its
+  // question. An answer not read (the service gone, or slow past the reader's time) leaves
+  // those standing.
+  static bool Take(Answer answer) {
+    if (!answer.read) return false;
+    auto& kept = Kept();
+    auto at = std::find_if(kept.begin(), kept.end(),
+                           [&](const Built& b) { return b.question == answer.question; });
+    if (at != kept.end() && SameItems(at->root, answer.root)) return false;
+    GList* items = MakeItems(answer);
+    if (at != kept.end()) {
+      g_list_free_full(at->items, g_object_unref);
+      kept.erase(at);
+    }
+    kept.push_front({std::move(answer.question), std::move(answer.root), items});
+    if (kept.size() > kKeptAnswers) {
+      g_list_free_full(kept.back().items, g_object_unref);
+      kept.pop_back();
+    }
+    return true;
+  }
 
   // What an item's activation needs: its question and its way there from the top.
   struct Target {
@@ -171,9 +240,9 @@ class GObjectMenu {
         [](gpointer data, GClosure*) { delete static_cast<Target*>(data); }, GConnectFlags(0));
   }
 
-  static typename Host::Item* NewItem(const MenuClient& client, const MenuItem& item,
+  static typename Host::Item* NewItem(const std::string& menu, const MenuItem& item,
                                       const char* nameSuffix = "") {
-    std::string name = client.ItemName(item.id) + nameSuffix;
+    std::string name = MenuItemName(menu, item.id) + nameSuffix;
     // The label keeps DBusMenu's mnemonics: these menus read underscores the same way.
     return Host::NewItem(name.c_str(), item.label.c_str(),
                          item.tooltip.empty() ? nullptr : item.tooltip.c_str(),
@@ -181,10 +250,10 @@ class GObjectMenu {
   }
 
   // `steps` lead from the top to `item`.
-  static typename Host::Item* ItemFor(const MenuClient& client, const Question& question,
+  static typename Host::Item* ItemFor(const std::string& menu, const Question& question,
                                       std::vector<Step>& steps, const MenuItem& item) {
-    if (item.separator) return Host::NewSeparator(client.ItemName(item.id).c_str());
-    typename Host::Item* out = NewItem(client, item);
+    if (item.separator) return Host::NewSeparator(MenuItemName(menu, item.id).c_str());
+    typename Host::Item* out = NewItem(menu, item);
     if (!item.enabled) {
       g_object_set(out, "sensitive", FALSE, nullptr);
       return out;
@@ -194,18 +263,18 @@ class GObjectMenu {
       // These menus never activate an item that has a submenu: one that can be chosen itself
       // (a folder) comes again at the top of its submenu.
       if (item.choosable) {
-        typename Host::Item* self = NewItem(client, item, "-self");
+        typename Host::Item* self = NewItem(menu, item, "-self");
         OnActivate(self, {question, steps, false});
         Host::Append(submenu, self);
         g_object_unref(self);
         typename Host::Item* line =
-            Host::NewSeparator((client.ItemName(item.id) + "-line").c_str());
+            Host::NewSeparator((MenuItemName(menu, item.id) + "-line").c_str());
         Host::Append(submenu, line);
         g_object_unref(line);
       }
       for (size_t i = 0; i < item.children.size(); ++i) {
         steps.push_back({static_cast<uint32_t>(i + 1), PlainLabel(item.children[i].label)});
-        typename Host::Item* childItem = ItemFor(client, question, steps, item.children[i]);
+        typename Host::Item* childItem = ItemFor(menu, question, steps, item.children[i]);
         steps.pop_back();
         Host::Append(submenu, childItem);
         g_object_unref(childItem);

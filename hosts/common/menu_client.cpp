@@ -279,8 +279,12 @@ void MenuClient::Close(const std::string& menu) {
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
 }
 
+std::string MenuItemName(const std::string& menu, int32_t id) {
+  return "vantorel-" + menu.substr(menu.rfind('/') + 1) + "-" + std::to_string(id);
+}
+
 std::string MenuClient::ItemName(int32_t id) const {
-  return "vantorel-" + menuPath_.substr(menuPath_.rfind('/') + 1) + "-" + std::to_string(id);
+  return MenuItemName(menuPath_, id);
 }
 
 void MenuClient::StartService() {

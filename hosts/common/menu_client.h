@@ -55,6 +55,10 @@ bool SameItems(const MenuItem& a, const MenuItem& b);
 // The steps from `root` to its descendant `id` (empty when it has none with that id).
 std::vector<Step> StepsTo(const MenuItem& root, int32_t id);
 
+// A name for item `id` of the menu at object path `menu` that no other menu's item has, in
+// this service process or another (file managers tie actions by name).
+std::string MenuItemName(const std::string& menu, int32_t id);
+
 // The label as text shown without mnemonics (two underscores become one, a single one goes).
 std::string PlainLabel(const std::string& label);
 

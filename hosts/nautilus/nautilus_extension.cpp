@@ -17,6 +17,12 @@ struct Nautilus {
   using Item = NautilusMenuItem;
   using Menu = NautilusMenu;
   using FileInfo = NautilusFileInfo;
+  // Nautilus asks on every selection change, never at the right-click itself: it is never
+  // kept waiting, and asks again when told the items changed.
+  static constexpr int kWaitMs = 0;
+  static void ItemsUpdated(gpointer provider) {
+    nautilus_menu_provider_emit_items_updated_signal(NAUTILUS_MENU_PROVIDER(provider));
+  }
   static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
     return nautilus_menu_item_new(name, label, tooltip, icon);
   }
@@ -37,9 +43,11 @@ GType gType = 0;
 
 void InitMenuProvider(gpointer iface, gpointer) {
   auto* menu = static_cast<NautilusMenuProviderInterface*>(iface);
-  menu->get_file_items = [](NautilusMenuProvider*, GList* files) { return Menu::ForFiles(files); };
-  menu->get_background_items = [](NautilusMenuProvider*, NautilusFileInfo* folder) {
-    return Menu::ForFolder(folder);
+  menu->get_file_items = [](NautilusMenuProvider* provider, GList* files) {
+    return Menu::ForFiles(provider, files);
+  };
+  menu->get_background_items = [](NautilusMenuProvider* provider, NautilusFileInfo* folder) {
+    return Menu::ForFolder(provider, folder);
   };
 }
 

@@ -12,6 +12,11 @@ struct Nemo {
   using Item = NemoMenuItem;
   using Menu = NemoMenu;
   using FileInfo = NemoFileInfo;
+  // Asked at the right-click: a short wait there, then the items come when the answer does.
+  static constexpr int kWaitMs = 200;
+  static void ItemsUpdated(gpointer provider) {
+    nemo_menu_provider_emit_items_updated_signal(NEMO_MENU_PROVIDER(provider));
+  }
   static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
     return nemo_menu_item_new(name, label, tooltip ? tooltip : "", icon);
   }
@@ -27,11 +32,11 @@ GType gType = 0;
 
 void InitMenuProvider(gpointer iface, gpointer) {
   auto* menu = static_cast<NemoMenuProviderIface*>(iface);
-  menu->get_file_items = [](NemoMenuProvider*, GtkWidget*, GList* files) {
-    return Menu::ForFiles(files);
+  menu->get_file_items = [](NemoMenuProvider* provider, GtkWidget*, GList* files) {
+    return Menu::ForFiles(provider, files);
   };
-  menu->get_background_items = [](NemoMenuProvider*, GtkWidget*, NemoFileInfo* folder) {
-    return Menu::ForFolder(folder);
+  menu->get_background_items = [](NemoMenuProvider* provider, GtkWidget*, NemoFileInfo* folder) {
+    return Menu::ForFolder(provider, folder);
   };
 }
 

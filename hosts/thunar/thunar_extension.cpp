@@ -10,11 +10,12 @@ GType gProviderType = 0;
 
 void InitMenuProvider(gpointer iface, gpointer) {
   auto* menu = static_cast<ThunarxMenuProviderIface*>(iface);
-  menu->get_file_menu_items = [](ThunarxMenuProvider*, GtkWidget*, GList* files) {
-    return ThunarMenu::ForFiles(files);
+  menu->get_file_menu_items = [](ThunarxMenuProvider* provider, GtkWidget*, GList* files) {
+    return ThunarMenu::ForFiles(provider, files);
   };
-  menu->get_folder_menu_items = [](ThunarxMenuProvider*, GtkWidget*, ThunarxFileInfo* folder) {
-    return ThunarMenu::ForFolder(folder);
+  menu->get_folder_menu_items = [](ThunarxMenuProvider* provider, GtkWidget*,
+                                   ThunarxFileInfo* folder) {
+    return ThunarMenu::ForFolder(provider, folder);
   };
 }
 

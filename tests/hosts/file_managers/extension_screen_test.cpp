@@ -131,6 +131,30 @@ TEST_P(Extension, AServiceThatDoesNotAnswerLeavesTheMenuWithoutTheItem) {
   EXPECT_TRUE(runs);
 }
 
+// A service that answers late (starting, or busy with a big folder): the item is missing from
+// the menu that could not wait, and there at the next right-click on the same selection, the
+// answer having come meanwhile. (Nautilus asks only when the selection changes: it must be
+// told the items changed.)
+TEST_P(Extension, AnAnswerThatCameLateIsThereAtTheNextRightClick) {
+  pid_t service = ServicePid();
+  ASSERT_GT(service, 0);
+  kill(service, SIGSTOP);
+  bool opened = fm_.OpenItemMenu("zeta.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  fm_.CloseMenu();
+  kill(service, SIGCONT);
+  ASSERT_TRUE(opened) << "no menu";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  Node item;
+  for (int attempt = 0; attempt < 3 && !item; ++attempt) {
+    if (!fm_.OpenItemMenu("zeta.txt")) continue;
+    item = fm_.WaitForMenuEntry("Vantorel", 5);
+    if (!item) fm_.CloseMenu();
+  }
+  EXPECT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  EXPECT_TRUE(fm_.Runs());
+}
+
 // Ctrl held while choosing is Command: the document's information shows (the service's own
 // window) instead of the document opening.
 TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
