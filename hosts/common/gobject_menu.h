@@ -119,13 +119,17 @@ class GObjectMenu {
     static Question waited;
     static gint64 waitedAt = 0;
     bool waitedJustNow = waited == question && g_get_monotonic_time() - waitedAt < 1000000;
-    int waitMs = known || waitedJustNow ? 0 : Host::kWaitMs;
+    // A service that let the last wait run out (starting, or reading a big folder) is not
+    // waited for again until it answers: Nemo and Caja ask on selection changes too.
+    int waitMs = known || waitedJustNow || Unanswered() ? 0 : Host::kWaitMs;
     if (waitMs > 0) {
       waited = question;
       waitedAt = g_get_monotonic_time();
     }
     Answer answer;
-    if (reader->Ask(question, waitMs, &answer)) Take(std::move(answer));
+    bool came = reader->Ask(question, waitMs, &answer);
+    if (waitMs > 0 && !came) Unanswered() = true;
+    if (came) Take(std::move(answer));
     known = Find(question);
     return known ? Copy(known->items) : nullptr;
   }
@@ -181,6 +185,10 @@ class GObjectMenu {
     }();
     return reader;
   }
+  static bool& Unanswered() {
+    static bool unanswered = false;
+    return unanswered;
+  }
   // An answer that came after the host stopped waiting.
   static void Arrived(Answer answer) {
     if (Take(std::move(answer)) && Provider()) Host::ItemsUpdated(Provider());
@@ -189,6 +197,7 @@ class GObjectMenu {
   // question. An answer not read (the service gone, or slow past the reader's time) leaves
   // those standing.
   static bool Take(Answer answer) {
+    Unanswered() = false;  // the service answers again, menu or not
     if (!answer.read) return false;
     auto& kept = Kept();
     auto at = std::find_if(kept.begin(), kept.end(),
