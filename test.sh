@@ -6,3 +6,5 @@ cd "$(dirname "$0")"
 cmake --preset debug >/dev/null
 cmake --build --preset debug
 ctest --preset debug -j"$(nproc)" --timeout 300
+# The Debian packages, installed and removed as a person would, in a throwaway root.
+./scripts/package_test.sh

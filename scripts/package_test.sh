@@ -72,18 +72,24 @@ if [ "${1:-}" = "--inside" ]; then
     "${on_bus[@]}" gdbus call --session --dest org.freedesktop.DBus \
     --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.StartServiceByName \
     org.vantorel.Menus 0
-  folder=$(printf '%s' "$home/Documents" | od -An -v -tx1 | tr -s ' \n' ' ' |
-    sed 's/^ //; s/ $//; s/\([0-9a-f][0-9a-f]\)/0x\1/g; s/ /, /g')
-  menu=$("${on_bus[@]}" gdbus call --session --dest org.vantorel.Menus \
-    --object-path /org/vantorel/Menus --method org.vantorel.Menus.Open \
-    "[[byte $folder]]" 0 2 300 2>&1 | sed -n "s/.*objectpath '\([^']*\)'.*/\1/p") || true
-  check "the menu service opens the folder's menu" test -n "$menu"
-  if [ -n "$menu" ]; then
-    "${on_bus[@]}" gdbus call --session --dest org.vantorel.Menus --object-path "$menu" \
-      --method com.canonical.dbusmenu.GetLayout 0 1 "[]" >"$scratch/layout.out" 2>&1 || true
-    check "the service's menu has the plug-in's item" grep -q "'label': <'Vantorel" \
-      "$scratch/layout.out"
-  fi
+  # One connection asks for the menu and reads it: the service lets a client's menus go when
+  # the client leaves the bus.
+  "${on_bus[@]}" /usr/bin/python3 - "$home/Documents" >"$scratch/labels.out" 2>&1 <<'EOF' || true
+import sys
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+def call(path, interface, method, args, reply):
+    return bus.call_sync("org.vantorel.Menus", path, interface, method, args,
+                         GLib.VariantType(reply), Gio.DBusCallFlags.NONE, 5000).unpack()
+(menu,) = call("/org/vantorel/Menus", "org.vantorel.Menus", "Open",
+               GLib.Variant("(aayuuu)", ([list(sys.argv[1].encode())], 0, 2, 300)), "(o)")
+_, layout = call(menu, "com.canonical.dbusmenu", "GetLayout",
+                 GLib.Variant("(iias)", (0, 1, [])), "(u(ia{sv}av))")
+for _, properties, _ in layout[2]:
+    print(properties.get("label", ""))
+EOF
+  check "the session bus's menu service gives the plug-in's item" \
+    bash -c 'grep -q "^Vantorel" "$1" || { cat "$1"; exit 1; }' _ "$scratch/labels.out"
   kill "$bus_pid" 2>/dev/null || true
 
   check "dpkg removes them" dpkg -r "${packages[@]}"
