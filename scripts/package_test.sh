@@ -7,6 +7,9 @@
 #
 #   scripts/package_test.sh            # build, lint, install, check, remove
 #   CMAKE_BUILD_PARALLEL_LEVEL=1 ...   # to build on one core
+#
+# With the test programs built (build/debug, else build/release), it also starts Thunar,
+# Nautilus and Dolphin with the packages' extensions through their screen tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -91,6 +94,35 @@ EOF
   check "the session bus's menu service gives the plug-in's item" \
     bash -c 'grep -q "^Vantorel" "$1" || { cat "$1"; exit 1; }' _ "$scratch/labels.out"
   kill "$bus_pid" 2>/dev/null || true
+
+  # Thunar, Nautilus (GTK 4) and Dolphin (Qt) started fresh on a screen and a session bus of
+  # the test's own, each loading the package's extension from its own folder: the plug-in's item
+  # in the right-click menu, and a document chosen from its submenu opens. The screen tests of
+  # the extensions do it, told to use what is installed; ./test.sh builds them first.
+  tests=""
+  for build in build/debug build/release; do
+    if [ -x "$build/tests/test_hosts_thunar" ] && [ -x "$build/tests/test_hosts_file_managers" ]; then
+      tests=$PWD/$build/tests
+      break
+    fi
+  done
+  screen_test() {  # screen_test PROGRAM TEST: passes only when the test ran and passed
+    env VANTOREL_TEST_INSTALLED=1 "$tests/$1" --gtest_filter="$2" >"$scratch/screen.out" 2>&1 &&
+      grep -q "^\[  PASSED  \] 1 test" "$scratch/screen.out" || { tail -30 "$scratch/screen.out"; return 1; }
+  }
+  if [ -n "$tests" ]; then
+    for test in Thunar.FolderMenuHasThePluginsSubmenuInCatalogOrder Thunar.ChoosingADocumentOpensIt; do
+      check "$test, with the package's extension" screen_test test_hosts_thunar "$test"
+    done
+    for manager in Nautilus Dolphin; do
+      for test in TheItemIsInTheMenusOfAFolderAFileAndTheBackground ChoosingADocumentFromTheSubmenuOpensIt; do
+        check "$manager: $test, with the package's extension" \
+          screen_test test_hosts_file_managers "FileManagers/Extension.$test/$manager"
+      done
+    done
+  else
+    echo "skipped: the file managers on a screen (no test programs built; ./test.sh builds them)"
+  fi
 
   check "dpkg removes them" dpkg -r "${packages[@]}"
   for package in "${packages[@]}"; do
