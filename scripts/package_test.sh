@@ -147,7 +147,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 build=build/package
-cmake --preset package >/dev/null
+cmake --preset package -DVANTOREL_WERROR="${CI:+ON}" >/dev/null
 cmake --build --preset package
 rm -f "$build"/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
