@@ -69,6 +69,15 @@ TEST_F(CommandLine, VersionPrintsTheBuildsVersionAlone) {
   EXPECT_EQ(run.err, "");
 }
 
+// The version is the build's one: the plug-in's bundle says the same as the program.
+TEST(BuildVersion, ThePlugInsBundleCarriesTheProgramsVersion) {
+  std::string info = ReadFile(tb::test::BuiltBundle() / "Contents" / "Info.plist");
+  for (const char* key : {"CFBundleShortVersionString", "CFBundleVersion"}) {
+    EXPECT_THAT(info, HasSubstr(std::string("<key>") + key + "</key>\n\t<string>" +
+                                VANTOREL_VERSION + "</string>"));
+  }
+}
+
 TEST_P(CommandLine, UsageAndExitStatus) {
   Outcome run = Desktop(GetParam().arguments);
   EXPECT_EQ(run.status, GetParam().status);
