@@ -3,6 +3,7 @@
 // vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]
 // vantorel-desktop --headless [--on-demand]
 // vantorel-desktop --menu-service
+// vantorel-desktop --help | --version
 //
 // Registers as the Finder and loads the contextual-menu plug-ins of the system disk. With a
 // display (DISPLAY or WAYLAND_DISPLAY) it opens a browser window on FOLDER (default: the home
@@ -50,13 +51,18 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
+    "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
+    "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
+    "       vantorel-desktop --headless [--on-demand]\n"
+    "       vantorel-desktop --menu-service\n"
+    "       vantorel-desktop --help | --version\n";
+
+// A command line it cannot follow: the usage on standard error, and the status scripts expect
+// for a misuse.
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vantorel-desktop [--install-plugin BUNDLE] [--print] [FOLDER...]\n"
-               "       vantorel-desktop [--install-plugin BUNDLE] --popup FOLDER...\n"
-               "       vantorel-desktop [--install-plugin BUNDLE] --script FILE|- [--strict]\n"
-               "       vantorel-desktop --headless [--on-demand]\n"
-               "       vantorel-desktop --menu-service\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -166,7 +172,13 @@ int main(int argc, char** argv) {
   bool menuService = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg == "--headless") {
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (arg == "--version") {
+      std::printf("vantorel-desktop %s\n", VANTOREL_VERSION);
+      return 0;
+    } else if (arg == "--headless") {
       headless = true;
     } else if (arg == "--install-plugin" && i + 1 < argc) {
       install = argv[++i];

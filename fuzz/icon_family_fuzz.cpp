@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& e : *elements) {
       if (e.data.data() < data || e.data.data() + e.data.size() > data + size) abort();
       volatile uint8_t sink = 0;
-      for (uint8_t b : e.data) sink ^= b;  // reads every byte: ASan checks the bounds
+      for (uint8_t b : e.data) sink = sink ^ b;  // reads every byte: ASan checks the bounds
     }
   }
   Handle h = tb::NewHandleWith(data, static_cast<Size>(size));

@@ -23,7 +23,7 @@ Boolean gResultShown = false;
 
 OSErr ImportResourcesIcon(SInt16 resID, OSType iconType, IconRef* icon) {
   Handle family = GetResource('icns', resID);
-  if (!family) return ResError() != noErr ? ResError() : resNotFound;
+  if (!family) return ResError() != noErr ? ResError() : OSErr{resNotFound};
   DetachResource(family);
   HLock(family);
   OSErr err = RegisterIconRefFromIconFamily(kInstallerSignature, iconType,

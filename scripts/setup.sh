@@ -12,6 +12,7 @@ PACKAGES=(
   libdbusmenu-glib-dev libx11-dev libxtst-dev
   nautilus libnautilus-extension-dev nemo libnemo-extension-dev caja libcaja-extension-dev
   dolphin libkf5kio-dev extra-cmake-modules qtbase5-dev
+  dpkg-dev file lintian man-db python3-gi
 )
 
 missing=()

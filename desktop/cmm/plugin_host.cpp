@@ -1,8 +1,11 @@
 #include "desktop/cmm/plugin_host.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <set>
 
 #include <CFArray.h>
+#include <CFBundle.h>
 #include <CFURL.h>
 #include <HostStrings.h>
 #include <HostVolumes.h>
@@ -15,12 +18,39 @@ namespace {
 // Nested submenus beyond this depth are ignored; no real plug-in goes near it.
 constexpr int kMaxPairDepth = 16;
 
+// What makes two bundles the same plug-in: its identifier, else its folder's name.
+std::string BundleKey(const std::filesystem::path& bundle) {
+  std::string path = bundle.string();
+  CFURLRef url =
+      CFURLCreateFromFileSystemRepresentation(nullptr, reinterpret_cast<const UInt8*>(path.c_str()),
+                                              static_cast<CFIndex>(path.size()), true);
+  CFBundleRef made = url ? CFBundleCreate(nullptr, url) : nullptr;
+  if (url) CFRelease(url);
+  std::string identifier;
+  if (made) {
+    if (CFStringRef id = CFBundleGetIdentifier(made)) identifier = tb::Utf8FromCFString(id);
+    CFRelease(made);
+  }
+  return identifier.empty() ? "folder:" + bundle.filename().string() : "id:" + identifier;
+}
+
 }  // namespace
+
+std::optional<std::filesystem::path> SystemWidePluginFolder() {
+  if (const char* chosen = getenv("VANTOREL_SYSTEM_PLUGIN_FOLDER")) {
+    if (!*chosen) return std::nullopt;
+    return std::filesystem::path(chosen);
+  }
+  return std::filesystem::path(VANTOREL_SYSTEM_PLUGIN_FOLDER);
+}
 
 std::vector<std::filesystem::path> PluginFolders() {
   std::filesystem::path disk = tb::files::SystemDiskPath();
-  return {disk / "Library" / "Contextual Menu Items",
-          disk / "Users" / tb::files::LoginName() / "Library" / "Contextual Menu Items"};
+  std::vector<std::filesystem::path> folders = {
+      disk / "Library" / "Contextual Menu Items",
+      disk / "Users" / tb::files::LoginName() / "Library" / "Contextual Menu Items"};
+  if (auto systemWide = SystemWidePluginFolder()) folders.push_back(*systemWide);
+  return folders;
 }
 
 ContextualMenuHost::~ContextualMenuHost() {
@@ -32,6 +62,9 @@ ContextualMenuHost::~ContextualMenuHost() {
 }
 
 void ContextualMenuHost::LoadPlugins() {
+  // Keys of the bundles met so far, loaded or not: a person's copy that fails to load still
+  // hides the system's, since a plug-in finds its own bundle by its identifier.
+  std::set<std::string> met;
   for (const auto& folder : PluginFolders()) {
     std::error_code error;
     std::vector<std::filesystem::path> bundles;
@@ -39,7 +72,9 @@ void ContextualMenuHost::LoadPlugins() {
       if (entry.is_directory(error)) bundles.push_back(entry.path());
     }
     std::sort(bundles.begin(), bundles.end());  // a stable order between runs
-    for (const auto& bundle : bundles) LoadPlugin(bundle);
+    for (const auto& bundle : bundles) {
+      if (met.insert(BundleKey(bundle)).second) LoadPlugin(bundle);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,15 @@ struct LoadedPlugin {
   ContextualMenuInterfaceStruct** interface = nullptr;
 };
 
-// The folders searched for plug-in bundles: "Library/Contextual Menu Items" on the system disk
-// and in the user's home folder there.
+// The folders searched for plug-in bundles, in the order they are searched: "Library/Contextual
+// Menu Items" on the system disk and in the user's home folder there (the person's own), then
+// the system-wide folder, when there is one.
 std::vector<std::filesystem::path> PluginFolders();
+
+// The folder packages install plug-ins into for every user of the machine: the one named by
+// VANTOREL_SYSTEM_PLUGIN_FOLDER when it is set (none when it is set empty), else the one the
+// build was configured for under its install prefix.
+std::optional<std::filesystem::path> SystemWidePluginFolder();
 
 class ContextualMenuHost {
  public:
@@ -29,7 +36,9 @@ class ContextualMenuHost {
   ContextualMenuHost(const ContextualMenuHost&) = delete;
   ContextualMenuHost& operator=(const ContextualMenuHost&) = delete;
 
-  // Loads every bundle of the plug-in folders; one that fails to load is skipped.
+  // Loads every bundle of the plug-in folders; one that fails to load is skipped. A bundle is
+  // loaded once: a copy in a later folder (the same CFBundleIdentifier, or the same folder name
+  // for a bundle without one) is passed over, so the person's own copy wins over the system's.
   void LoadPlugins();
   // Loads one bundle; false when it has no usable contextual-menu factory.
   bool LoadPlugin(const std::filesystem::path& bundle);

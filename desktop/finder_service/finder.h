@@ -41,23 +41,24 @@ struct ItemOutcome {
   std::string CopyPath() const;
 };
 
+// Members start empty, so callers name only the ones they set.
 struct Callbacks {
   // A folder to show in the browser.
-  std::function<void(const std::string& folder)> openFolder;
+  std::function<void(const std::string& folder)> openFolder{};
   // The browser shows `folder` with `item` selected.
-  std::function<void(const std::string& folder, const std::string& item)> reveal;
+  std::function<void(const std::string& folder, const std::string& item)> reveal{};
   // The browser re-reads `folder`, which holds the changed `item`.
-  std::function<void(const std::string& folder, const std::string& item)> update;
+  std::function<void(const std::string& folder, const std::string& item)> update{};
   // An item of a delete or copy request was carried out, or failed; one call per item.
-  std::function<void(const ItemOutcome& outcome)> itemDone;
+  std::function<void(const ItemOutcome& outcome)> itemDone{};
   // An item could not be opened: `why` in the person's words ("no application opens it").
-  std::function<void(const std::string& item, const std::string& why)> openFailed;
+  std::function<void(const std::string& item, const std::string& why)> openFailed{};
   // Replaces the real launcher (fork and exec, or GIO's default application).
-  Launcher launcher;
+  Launcher launcher{};
   // Replace the real move to the Trash and copy, answering as they do (for a fuzz target,
   // whose requests must change nothing).
-  std::function<OSErr(const FSSpec& item)> trash;
-  std::function<OSErr(const std::string& item, const std::string& folder)> copy;
+  std::function<OSErr(const FSSpec& item)> trash{};
+  std::function<OSErr(const std::string& item, const std::string& folder)> copy{};
 };
 
 // Missing callbacks do nothing but the journal entry; a missing launcher is the real one.

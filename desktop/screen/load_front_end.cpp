@@ -13,7 +13,9 @@ const FrontEnd* LoadFrontEnd() {
   std::error_code error;
   fs::path program = fs::read_symlink("/proc/self/exe", error);
   if (error) return nullptr;
-  for (const fs::path& dir : {program.parent_path(), program.parent_path() / ".." / "lib"}) {
+  // Beside the program in the build, in its private library folder where it is installed.
+  for (const fs::path& dir :
+       {program.parent_path(), program.parent_path() / ".." / VANTOREL_PRIVATE_LIB_DIR}) {
     fs::path module = dir / "libvantorel-desktop-screen.so";
     if (!fs::exists(module, error)) continue;
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -316,7 +316,7 @@ OSStatus HandleInfoCommand(EventRef event) {
     case 'AO_2':
     case 'AO_4':
     case 'AO_5': {
-      const UInt16 mask = command.commandID == 'AO_1'   ? kToggleLock
+      const UInt16 mask = command.commandID == 'AO_1'   ? UInt16{kToggleLock}
                           : command.commandID == 'AO_2' ? kFinderInvisible
                           : command.commandID == 'AO_4' ? kFinderAlias
                                                         : kFinderCustomIcon;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "menu_client.h"
+#include "tests/support/installed_packages.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/temp_system_disk.h"
 
@@ -26,7 +27,11 @@ class MenuServiceFixture : public TempSystemDisk {
     namespace fs = std::filesystem;
     fs::path plugins = disk() / "Library" / "Contextual Menu Items";
     fs::create_directories(plugins);
-    fs::copy(BuiltBundle(), plugins / "Vantorel.plugin", fs::copy_options::recursive);
+    if (TestingInstalledPackages()) {
+      unsetenv("VANTOREL_SYSTEM_PLUGIN_FOLDER");  // the package's plug-in, for every user
+    } else {
+      fs::copy(BuiltBundle(), plugins / "Vantorel.plugin", fs::copy_options::recursive);
+    }
     folder_ = disk() / "Users" / "Shared" / "Work";
     fs::create_directories(folder_);
     setenv("VANTOREL_LAUNCHER", "journal", 1);
@@ -46,8 +51,10 @@ class MenuServiceFixture : public TempSystemDisk {
   // Starts the bus with the environment as it stands; the service inherits it. Services of
   // `moreServices` can be started too (the accessibility bus, say).
   void StartBus(const std::vector<std::filesystem::path>& moreServices = {}) {
-    std::vector<std::filesystem::path> services = {std::filesystem::path(VANTOREL_BINARY_DIR) /
-                                                   "dbus-1" / "services"};
+    std::vector<std::filesystem::path> services = {
+        TestingInstalledPackages()
+            ? std::filesystem::path("/usr/share/dbus-1/services")
+            : std::filesystem::path(VANTOREL_BINARY_DIR) / "dbus-1" / "services"};
     services.insert(services.end(), moreServices.begin(), moreServices.end());
     std::string why = bus_.Start(root() / "bus", services);
     if (!why.empty()) GTEST_SKIP() << "no session bus: " << why;

@@ -19,6 +19,8 @@ void TempSystemDisk::SetUp() {
   std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
   setenv("VANTOREL_SYSTEM_DISK", disk().c_str(), 1);
   setenv("VANTOREL_RUNTIME_DIR", runtime().c_str(), 1);
+  // No test loads the plug-ins a package installed on the machine running it.
+  setenv("VANTOREL_SYSTEM_PLUGIN_FOLDER", (root_ / "system-wide plug-ins").c_str(), 1);
 }
 
 void TempSystemDisk::TearDown() {

@@ -84,7 +84,7 @@ Handle ResourceFile::load(LoadedResource& res, OSErr* err) {
       *err = mapReadErr;
     } else if (OSErr read = store_->read(uint64_t{layout_->dataOffset} + *r.unread, word);
                read != noErr) {
-      *err = read == eofErr ? mapReadErr : read;
+      *err = read == eofErr ? OSErr{mapReadErr} : read;
     } else {
       *err = ResourceDataExtent(*layout_, *r.unread, word, &offset, &length);
     }
@@ -92,7 +92,7 @@ Handle ResourceFile::load(LoadedResource& res, OSErr* err) {
       std::vector<unsigned char> data(length);
       OSErr read = store_->read(offset, data);
       if (read != noErr) {
-        *err = read == eofErr ? mapReadErr : read;
+        *err = read == eofErr ? OSErr{mapReadErr} : read;
       } else {
         r.data = std::move(data);
         r.unread.reset();

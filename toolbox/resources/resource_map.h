@@ -30,7 +30,7 @@ struct Resource {
   std::vector<unsigned char> data;
   // In a map read without its data (ParseResourceMap): where the data lies, its length word
   // first, from the data area's start; `data` is empty until it is read.
-  std::optional<uint32_t> unread;
+  std::optional<uint32_t> unread{};
 };
 
 struct ResourceType {

@@ -25,7 +25,8 @@ OSStatus FillMenu(MenuRef menu, const std::u16string& title,
     CFStringRef itemText = tb::CFStringFromUtf16(item.separator ? u"-" : item.title);
     if (!itemText) return memFullErr;
     OSStatus err = AppendMenuItemTextWithCFString(
-        menu, itemText, item.separator ? kMenuItemAttrSeparator : 0, item.command, &index);
+        menu, itemText, item.separator ? MenuItemAttributes{kMenuItemAttrSeparator} : 0,
+        item.command, &index);
     CFRelease(itemText);
     if (err != noErr) return err;
     if (item.key) SetItemCmd(menu, index, static_cast<CharParameter>(item.key));

@@ -84,8 +84,9 @@ TEST_P(TextEditing, TheFieldShowsWhatReachesTheDisk) {
   EXPECT_TRUE(screentest::PumpUntil([&] { return fs::exists(expected); }))
       << "no " << expected.filename() << "; the field shows \""
       << gtk_entry_get_text(GTK_ENTRY(field_)) << "\"";
-  if (GetParam().expected != std::string("notes.txt"))
+  if (GetParam().expected != std::string("notes.txt")) {
     EXPECT_FALSE(fs::exists(work_ / "notes.txt"));
+  }
   EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(field_)), GetParam().expected);
 }
 

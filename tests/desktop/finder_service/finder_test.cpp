@@ -269,7 +269,7 @@ TEST_F(FinderService, OpensEachKindOfItemTheWayItCalls) {
     seen_.clear();
     desktop::finder::ClearJournal();
     EXPECT_EQ(Request(kCoreEventClass, kAEOpenDocuments, c.items, c.items.size() > 1,
-                      c.usingApp.empty() ? 0 : keyAEUsing, c.usingApp),
+                      c.usingApp.empty() ? AEKeyword{0} : AEKeyword{keyAEUsing}, c.usingApp),
               c.result);
     EXPECT_EQ(seen_, c.seen);
     EXPECT_EQ(desktop::finder::Journal(), c.journal);
@@ -320,7 +320,7 @@ TEST_F(FinderService, ALauncherRunsItsCommandOnlyWhenTrusted) {
                                         : fs::perms::owner_read | fs::perms::owner_write);
     desktop::finder::ClearJournal();
     EXPECT_EQ(Request(kCoreEventClass, kAEOpenDocuments, {entry}),
-              c.runs ? noErr : OSErr{errAEEventNotHandled});
+              c.runs ? OSErr{noErr} : OSErr{errAEEventNotHandled});
     // Given the time the command would take to leave its mark.
     for (int i = 0; i < 300 && !fs::exists(mark); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -34,8 +34,11 @@ class FileManagerWithExtension : public tb::test::MenuServiceFixture {
     const auto& kind = Manager().kind;
     if (!screentest::OnPath(kind.command[0]))
       GTEST_SKIP() << kind.name << " is not installed (scripts/setup.sh installs it)";
-    fs::path extensions = fs::path(VANTOREL_BINARY_DIR) / Manager().buildFolder;
-    if (!fs::is_directory(extensions))
+    // Installed, the file manager finds the package's extension in its own folder.
+    fs::path extensions = tb::test::TestingInstalledPackages()
+                              ? fs::path()
+                              : fs::path(VANTOREL_BINARY_DIR) / Manager().buildFolder;
+    if (!extensions.empty() && !fs::is_directory(extensions))
       GTEST_SKIP() << "the " << kind.name << " extension was not built (its development package)";
     for (const char* name : {"zeta.txt", "Alpha.txt", "beta.txt"})
       tb::test::WriteText(folder_ / name, name);

@@ -30,12 +30,13 @@ class Thunar : public tb::test::MenuServiceFixture {
     // A mount namespace of Thunar's own: root may make one; anyone else through a user
     // namespace of their own.
     for (const char* kind : {"-m", "-rm"}) {
+      if (tb::test::TestingInstalledPackages()) break;  // the package's extension, where it is
       if (screentest::RunTool({"unshare", kind, "--propagation", "private", "true"})) {
         namespaceKind_ = kind;
         break;
       }
     }
-    if (namespaceKind_.empty())
+    if (namespaceKind_.empty() && !tb::test::TestingInstalledPackages())
       GTEST_SKIP() << "no mount namespace for Thunar's extension folder (unshare -m or -rm)";
     std::string why = screen_.Start();
     if (!why.empty()) GTEST_SKIP() << "no screen: " << why;
@@ -73,6 +74,10 @@ class Thunar : public tb::test::MenuServiceFixture {
   void StartThunar() {
     std::string extensions = std::string(VANTOREL_BINARY_DIR) + "/thunarx";
     thunar_ = fork();
+    if (thunar_ == 0 && tb::test::TestingInstalledPackages()) {
+      execlp("thunar", "thunar", folder_.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
     if (thunar_ == 0) {
       // In a user namespace Thunar goes back to the person's own uid once the folder is bound,
       // so that the buses it talks to know it.

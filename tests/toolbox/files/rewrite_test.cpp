@@ -124,10 +124,14 @@ TEST_P(ExchangeRefusal, LeavesBothFilesAsTheyWere) {
   } else {
     dest = File("dest", "old");
   }
-  if (GetParam().lockDest) ASSERT_EQ(FSpSetFLock(&dest), noErr);
+  if (GetParam().lockDest) {
+    ASSERT_EQ(FSpSetFLock(&dest), noErr);
+  }
   EXPECT_EQ(FSpExchangeFiles(&source, &dest), GetParam().expected);
   EXPECT_EQ(ReadBytes(disk() / "source"), Bytes({'n', 'e', 'w'}));
-  if (!GetParam().destIsFolder) EXPECT_EQ(ReadBytes(disk() / "dest"), Bytes({'o', 'l', 'd'}));
+  if (!GetParam().destIsFolder) {
+    EXPECT_EQ(ReadBytes(disk() / "dest"), Bytes({'o', 'l', 'd'}));
+  }
 }
 
 const RefusalCase kRefusals[] = {

@@ -86,7 +86,9 @@ TEST_P(SidecarGuardCopy, ACopyNeverWritesOverAUsersFileOfTheSidecarsName) {
   fs::create_directories(disk() / "From");
   fs::create_directories(disk() / "To");
   Touch(disk() / "From" / "doc", "data");
-  if (withMetadata) ASSERT_EQ(SetTypeAndCreator(MustSpec(":From:doc")), noErr);
+  if (withMetadata) {
+    ASSERT_EQ(SetTypeAndCreator(MustSpec(":From:doc")), noErr);
+  }
   Touch(disk() / "To" / "._doc", kUsersText);
   OSErr err = tb::files::CopyItemInto((disk() / "From" / "doc").string(), (disk() / "To").string());
   EXPECT_EQ(ReadText(disk() / "To" / "._doc"), kUsersText);

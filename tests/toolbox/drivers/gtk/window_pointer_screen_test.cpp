@@ -131,8 +131,11 @@ TEST_F(GtkWindowPointer, MovesAndPressesReachTheWindowInContentCoordinates) {
   ASSERT_TRUE(screentest::PumpUntil([&] { return GetControlValue(gCheck) == 1; }));
   ASSERT_TRUE(Heard(kEventMouseDown, checkBounds));
   // The window heard the press before the check box took it.
-  for (const auto& h : gHeard)
-    if (h.kind == kEventMouseDown) EXPECT_FALSE(h.controlValueBefore);
+  for (const auto& h : gHeard) {
+    if (h.kind == kEventMouseDown) {
+      EXPECT_FALSE(h.controlValueBefore);
+    }
+  }
   EXPECT_EQ(tb::windows::CurrentThemeCursor(), kThemeArrowCursor);
   EXPECT_EQ(gdk_window_get_cursor(toplevel), nullptr);
 }
