@@ -203,7 +203,13 @@ class GObjectMenu {
     auto at = std::find_if(kept.begin(), kept.end(),
                            [&](const Built& b) { return b.question == answer.question; });
     if (at != kept.end() && SameItems(at->root, answer.root)) return false;
-    GList* items = MakeItems(answer);
+    // The same items asked for with other keys held (Nemo asks again, keys released, for a
+    // menu opened with Shift+F10): the objects shown stand, so the click on one is kept; they
+    // choose by their labels from the top, which read the same.
+    auto same = std::find_if(kept.begin(), kept.end(), [&](const Built& b) {
+      return b.question.paths == answer.question.paths && SameItems(b.root, answer.root);
+    });
+    GList* items = same != kept.end() ? Copy(same->items) : MakeItems(answer);
     if (at != kept.end()) {
       g_list_free_full(at->items, g_object_unref);
       kept.erase(at);

@@ -277,11 +277,6 @@ class ExtensionChoice
 
 TEST_P(ExtensionChoice, AChoiceDoesWhatItsLabelSaid) {
   const ChoiceCase& c = std::get<1>(GetParam());
-  // Nemo 5.6 asks for a file's items again while their menu shows and builds the menu anew;
-  // a click on the rebuilt entry then never reaches the extension (it does for the
-  // background's items, which Nemo reads once per folder). Not solved yet: an open fault.
-  if (Manager().kind.name == "Nemo" && c.fromFolderItem)
-    GTEST_SKIP() << "Nemo drops a choice from a file's menu that it built anew while it showed";
   auto open = [&] {
     return c.fromFolderItem ? fm_.OpenItemMenu("Inner") : fm_.OpenBackgroundMenu("beta.txt");
   };
