@@ -126,6 +126,7 @@ class GObjectMenu {
       waited = question;
       waitedAt = g_get_monotonic_time();
     }
+    if (known && g_get_monotonic_time() - known->readAt < kFreshUs) return Copy(known->items);
     Answer answer;
     bool came = reader->Ask(question, waitMs, &answer);
     if (waitMs > 0 && !came) Unanswered() = true;
@@ -153,7 +154,11 @@ class GObjectMenu {
     Question question;
     MenuItem root;
     GList* items = nullptr;
+    gint64 readAt = 0;  // when the service last said so
   };
+  // How long an answer serves a question again without a fresh reading behind it: a folder that
+  // keeps changing is read again at most this often, not at every asking it causes itself.
+  static constexpr gint64 kFreshUs = 1000000;
   // A file's question and its folder's are asked in turn (Nautilus on every selection change):
   // the answers to the last few stand.
   static constexpr size_t kKeptAnswers = 4;
@@ -202,7 +207,10 @@ class GObjectMenu {
     auto& kept = Kept();
     auto at = std::find_if(kept.begin(), kept.end(),
                            [&](const Built& b) { return b.question == answer.question; });
-    if (at != kept.end() && SameItems(at->root, answer.root)) return false;
+    if (at != kept.end() && SameItems(at->root, answer.root)) {
+      at->readAt = g_get_monotonic_time();
+      return false;
+    }
     // The same items asked for with other keys held (Nemo asks again, keys released, for a
     // menu opened with Shift+F10): the objects shown stand, so the click on one is kept; they
     // choose by their labels from the top, which read the same.
@@ -214,7 +222,8 @@ class GObjectMenu {
       g_list_free_full(at->items, g_object_unref);
       kept.erase(at);
     }
-    kept.push_front({std::move(answer.question), std::move(answer.root), items});
+    kept.push_front(
+        {std::move(answer.question), std::move(answer.root), items, g_get_monotonic_time()});
     if (kept.size() > kKeptAnswers) {
       g_list_free_full(kept.back().items, g_object_unref);
       kept.pop_back();
