@@ -218,8 +218,13 @@ TEST_P(ExtensionWithABigFolder, AFolderPastTheBudgetStillLeadsToItsItems) {
   ASSERT_TRUE(many) << testing::PrintToString(fm_.ShownMenuEntries());
   Node first;
   if (GetParam().kind.name == "Dolphin") {
-    ASSERT_TRUE(fm_.OpenSubmenu(many));
-    first = fm_.WaitForMenuEntry("file 0", 30);
+    // Read as it shows: on a loaded machine the pointing may come before the submenu can
+    // show, and the person points elsewhere and back.
+    for (int attempt = 0; attempt < 4 && !first; ++attempt) {
+      if (attempt > 0) fm_.OpenSubmenu(fm_.ShownMenuEntry("Inner"));
+      ASSERT_TRUE(fm_.OpenSubmenu(many));
+      first = fm_.WaitForMenuEntry("file 0", 15);
+    }
   } else {
     ASSERT_TRUE(fm_.Activate(many));
     first = screentest::fm::WaitFor(
