@@ -2,12 +2,21 @@
 
 #include <gio/gdesktopappinfo.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
 
 namespace tb::launch {
 namespace {
+
+// A launcher is a few lines: a larger file, or one that is no plain file (a pipe would never
+// end), is not read as one, so no item in a listed folder can hold the reading up.
+bool MayBeLauncher(const std::string& path) {
+  constexpr off_t kLargestLauncher = 256 * 1024;
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestLauncher;
+}
 
 // Entries in subfolders have IDs with '-' for each '/' ("kde/app.desktop" is "kde-app.desktop").
 void Collect(const std::filesystem::path& folder, const std::filesystem::path& under,
@@ -27,6 +36,7 @@ void Collect(const std::filesystem::path& folder, const std::filesystem::path& u
     for (char& c : relative)
       if (c == '/') c = '-';
     if (!seen->insert(relative).second) continue;  // an earlier folder's entry of that ID wins
+    if (!MayBeLauncher(entry.path())) continue;
     GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(entry.path().c_str());
     if (!app) continue;
     if (g_app_info_should_show(G_APP_INFO(app))) out->push_back({relative, entry.path().string()});
@@ -71,6 +81,7 @@ std::optional<std::string> ThemeIconFile(const std::string& name) {
 }  // namespace
 
 std::optional<std::string> DesktopApplicationIconFile(const std::string& path) {
+  if (!MayBeLauncher(path)) return std::nullopt;
   GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(path.c_str());
   if (!app) return std::nullopt;
   std::optional<std::string> file;
@@ -89,6 +100,7 @@ std::optional<std::string> DesktopApplicationIconFile(const std::string& path) {
 }
 
 std::optional<std::string> DesktopApplicationName(const std::string& path) {
+  if (!MayBeLauncher(path)) return std::nullopt;
   GDesktopAppInfo* app = g_desktop_app_info_new_from_filename(path.c_str());
   if (!app) return std::nullopt;
   const char* name = g_app_info_get_name(G_APP_INFO(app));

@@ -93,7 +93,7 @@ OSErr ReadFacts(const FSRef* ref, const ItemFacts** out, bool withPath) {
   facts.applicationName.clear();
   // A launcher is an application by what it holds: its file is read for that.
   bool launcher =
-      !facts.isFolder && !facts.isSymlink && std::u16string_view(facts.name).ends_with(u".desktop");
+      S_ISREG(info.permissions[2]) && std::u16string_view(facts.name).ends_with(u".desktop");
   if (withPath || launcher) {
     std::array<UInt8, PATH_MAX> path{};
     if (FSRefMakePath(ref, path.data(), path.size()) == noErr) {

@@ -1,6 +1,7 @@
 // Launch Services on real items of a temporary system disk: flags, display names, kinds and the
 // extension-hidden flag.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -208,6 +209,25 @@ TEST_F(LaunchServices, DisplayNames) {
   fs::create_directory(app);
   SetFolderFlags(app, kExtensionHidden);
   EXPECT_EQ(DisplayName(app), "Tool");
+}
+
+// A launcher is an application, shown by its name; a file named like one that is a pipe or far
+// too large for one is a plain item, and reading it holds nothing up.
+TEST_F(LaunchServices, LaunchersAreApplicationsByWhatTheyHold) {
+  fs::path launcher = disk() / "sketch.desktop";
+  tb::test::WriteText(launcher, "[Desktop Entry]\nType=Application\nName=Sketch Pad\nExec=true\n");
+  EXPECT_EQ(DisplayName(launcher), "Sketch Pad");
+  EXPECT_NE(Flags(launcher) & kLSItemInfoIsApplication, 0u);
+
+  fs::path pipe = disk() / "pipe.desktop";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(DisplayName(pipe), "pipe.desktop");
+  EXPECT_EQ(Flags(pipe) & kLSItemInfoIsApplication, 0u);
+
+  fs::path large = disk() / "large.desktop";
+  tb::test::WriteText(large, "[Desktop Entry]\nType=Application\nName=Large\nExec=true\n#" +
+                                 std::string(1 << 20, 'x') + "\n");
+  EXPECT_EQ(DisplayName(large), "large.desktop");
 }
 
 TEST_F(LaunchServices, KindStrings) {
