@@ -90,6 +90,18 @@ class InfoWindow : public tb::test::InfoFixture {
     return CatInfo(item).hFileInfo.ioFlFndrInfo.fdCreator;
   }
   FSSpec Renamed(const std::string& name) { return SpecOf(disk() / "Users/Shared/Work" / name); }
+  // The launcher's "Applications" submenu as pointing at it fills it, and that item's index in
+  // the launcher (0 and nullptr when it is not there).
+  static MenuRef ApplicationsSubmenu(MenuItemIndex* folder) {
+    *folder = 0;
+    MenuRef popup = GetControlPopupMenuHandle(Control(509));
+    if (!popup || !(*folder = ItemTitled(popup, "Applications"))) return nullptr;
+    MenuRef reached = nullptr;
+    const MenuItemIndex toFolder[] = {*folder};
+    if (tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached) != noErr)
+      return nullptr;
+    return reached;
+  }
   // The first item of `menu` whose text starts with `text` (or is it, with `whole`); 0 for none.
   static MenuItemIndex ItemTitled(MenuRef menu, const std::string& text, bool whole = true) {
     for (MenuItemIndex i = 1; i <= CountMenuItems(menu); ++i) {
@@ -475,14 +487,9 @@ TEST_F(InfoWindow, LauncherOpensTheItemWithTheChosenApplication) {
   MakeFile("Applications/Editor.app/Contents/MacOS/Editor", "#!/bin/sh\n");
   OpenFromMenu(doc_);
   Requests();
-  MenuRef popup = GetControlPopupMenuHandle(Control(509));
-  ASSERT_NE(popup, nullptr);
   // The application folders come last: find "Applications", then Editor inside it.
-  MenuItemIndex folder = ItemTitled(popup, "Applications");
-  ASSERT_NE(folder, 0);
-  MenuRef reached = nullptr;
-  const MenuItemIndex toFolder[] = {folder};
-  ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached), noErr);
+  MenuItemIndex folder = 0;
+  MenuRef reached = ApplicationsSubmenu(&folder);
   ASSERT_NE(reached, nullptr);
   MenuItemIndex editor = ItemTitled(reached, "Editor", false);
   ASSERT_NE(editor, 0);
@@ -522,13 +529,8 @@ TEST_F(InfoWindow, LauncherOffersTheDesktopsInstalledApplications) {
 
   OpenFromMenu(doc_);
   Requests();
-  MenuRef popup = GetControlPopupMenuHandle(Control(509));
-  ASSERT_NE(popup, nullptr);
-  MenuItemIndex folder = ItemTitled(popup, "Applications");
-  ASSERT_NE(folder, 0);
-  MenuRef reached = nullptr;
-  const MenuItemIndex toFolder[] = {folder};
-  ASSERT_EQ(tb::windows::TrackPopupMenu(Control(509), toFolder, false, &reached), noErr);
+  MenuItemIndex folder = 0;
+  MenuRef reached = ApplicationsSubmenu(&folder);
   ASSERT_NE(reached, nullptr);
   EXPECT_EQ(ItemTitled(reached, "Hidden Helper", false), 0);
   EXPECT_NE(ItemTitled(reached, "Long Named", false), 0);
