@@ -24,6 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace bench::screen;
 
+// The 1,000-item folder (the usual mix) the file managers are measured on.
+fs::path WorkFolder() {
+  fs::path folder = bench::Disk() / "file managers" / "Work";
+  if (!fs::exists(folder)) bench::MakeMixedFolder(folder, 1000);
+  return folder;
+}
+
+// Starts the menu service with a question about `folder`; its process.
+pid_t RunningService(Session& session, const fs::path& folder) {
+  vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
+  vantorel::hosts::MenuItem root;
+  client.Open({folder.string()}, 0, 0, 10, &root);
+  return session.bus.OwnerPid("org.vantorel.Menus");
+}
+
 void FileManagerMenuShown(benchmark::State& state) {
   const auto& c = vantorel::hosts::test::FileManagerCases()[state.range(0)];
   bool withExtension = state.range(1) != 0;
@@ -37,16 +52,9 @@ void FileManagerMenuShown(benchmark::State& state) {
   setenv("GSETTINGS_BACKEND", "memory", 1);  // no dconf on the private bus
   // The file manager shows a folder holding the 1,000-item folder alone, selected: its menu is
   // the 1,000-item folder's, wherever each file manager places the item.
-  fs::path parent = bench::Disk() / "file managers";
-  fs::path folder = parent / "Work";
-  if (!fs::exists(folder)) bench::MakeMixedFolder(folder, 1000);
-  pid_t service = 0;
-  if (withExtension) {
-    vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
-    vantorel::hosts::MenuItem root;
-    client.Open({folder.string()}, 0, 0, 10, &root);  // the service runs
-    service = session.bus.OwnerPid("org.vantorel.Menus");
-  }
+  fs::path folder = WorkFolder();
+  fs::path parent = folder.parent_path();
+  pid_t service = withExtension ? RunningService(session, folder) : 0;
   fs::path home = session.root / ("home " + c.kind.name);
   fs::create_directories(home);
   pid_t fileManager =
@@ -122,15 +130,8 @@ void FileManagerSelectionChange(benchmark::State& state) {
   }
   Session& session = TheSession();
   setenv("GSETTINGS_BACKEND", "memory", 1);
-  fs::path folder = bench::Disk() / "file managers" / "Work";
-  if (!fs::exists(folder)) bench::MakeMixedFolder(folder, 1000);
-  pid_t service = 0;
-  if (withExtension) {
-    vantorel::hosts::MenuClient client(session.bus.connection(), 20000);
-    vantorel::hosts::MenuItem root;
-    client.Open({folder.string()}, 0, 0, 10, &root);  // the service runs
-    service = session.bus.OwnerPid("org.vantorel.Menus");
-  }
+  fs::path folder = WorkFolder();
+  pid_t service = withExtension ? RunningService(session, folder) : 0;
   fs::path home = session.root / ("home " + c.kind.name);
   fs::create_directories(home);
   pid_t fileManager =
