@@ -14,6 +14,7 @@ struct Caja {
   using FileInfo = CajaFileInfo;
   // Asked at the right-click: a short wait there, then the items come when the answer does.
   static constexpr int kWaitMs = 200;
+  static constexpr bool kToldOfChanges = true;
   static void ItemsUpdated(gpointer provider) {
     caja_menu_provider_emit_items_updated_signal(CAJA_MENU_PROVIDER(provider));
   }

@@ -28,6 +28,7 @@ inline constexpr uint32_t kUpFrontBudget = 300;
 // Host: using Item, Menu, FileInfo;
 //   static constexpr int kWaitMs: how long its main thread may wait for a question's answer;
 //   static void ItemsUpdated(gpointer provider): tells the host to ask again (or nothing);
+//   static constexpr bool kToldOfChanges: whether ItemsUpdated reaches the host;
 //   static Item* NewItem(const char* name, const char* label, const char* tooltip,
 //                        const char* iconFile);
 //   static Item* NewSeparator(const char* name);
@@ -132,7 +133,11 @@ class GObjectMenu {
     if (waitMs > 0 && !came) Unanswered() = true;
     if (came) Take(std::move(answer));
     known = Find(question);
-    return known ? Copy(known->items) : nullptr;
+    if (known) return Copy(known->items);
+    // A host that cannot be told of a late answer would show this menu without the item: the
+    // item then opens the service's own pop-up, once the service has it.
+    if constexpr (!Host::kToldOfChanges) return Opener(question);
+    return nullptr;
   }
 
   // The host's items for a read answer, each choosing on its own.
@@ -204,6 +209,12 @@ class GObjectMenu {
   static bool Take(Answer answer) {
     Unanswered() = false;  // the service answers again, menu or not
     if (!answer.read) return false;
+    if (!answer.root.children.empty() && answer.root.children.front().submenu) {
+      const MenuItem& first = answer.root.children.front();
+      Title().label = first.label;
+      Title().tooltip = first.tooltip;
+      Title().iconFile = first.iconFile;
+    }
     auto& kept = Kept();
     auto at = std::find_if(kept.begin(), kept.end(),
                            [&](const Built& b) { return b.question == answer.question; });
@@ -229,6 +240,24 @@ class GObjectMenu {
       kept.pop_back();
     }
     return true;
+  }
+
+  // The plug-in's item as the service last gave it (label, tooltip, icon), for an opener.
+  static MenuItem& Title() {
+    static MenuItem title;
+    return title;
+  }
+  // The item for a question not answered yet: the plug-in's item as it last read, opening the
+  // service's pop-up of its submenu for the question; none before any answer came.
+  static GList* Opener(const Question& question) {
+    const MenuItem& title = Title();
+    if (title.label.empty()) return nullptr;
+    typename Host::Item* item =
+        Host::NewItem("vantorel-opener", title.label.c_str(),
+                      title.tooltip.empty() ? nullptr : title.tooltip.c_str(),
+                      title.iconFile.empty() ? nullptr : title.iconFile.c_str());
+    OnActivate(item, {question, {{1, PlainLabel(title.label)}}, true});
+    return g_list_append(nullptr, item);
   }
 
   // What an item's activation needs: its question and its way there from the top.

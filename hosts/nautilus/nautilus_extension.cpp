@@ -20,6 +20,7 @@ struct Nautilus {
   // Nautilus asks on every selection change, never at the right-click itself: it is never
   // kept waiting, and asks again when told the items changed.
   static constexpr int kWaitMs = 0;
+  static constexpr bool kToldOfChanges = true;
   static void ItemsUpdated(gpointer provider) {
     nautilus_menu_provider_emit_items_updated_signal(NAUTILUS_MENU_PROVIDER(provider));
   }

@@ -14,6 +14,7 @@ struct Nemo {
   using FileInfo = NemoFileInfo;
   // Asked at the right-click: a short wait there, then the items come when the answer does.
   static constexpr int kWaitMs = 200;
+  static constexpr bool kToldOfChanges = true;
   static void ItemsUpdated(gpointer provider) {
     nemo_menu_provider_emit_items_updated_signal(NEMO_MENU_PROVIDER(provider));
   }

@@ -14,8 +14,10 @@ struct Thunar {
   using Menu = ThunarxMenu;
   using FileInfo = ThunarxFileInfo;
   // Asked at the right-click (three times), with no way to say the items changed: it waits
-  // that long once, and takes the answer at its next asking.
+  // that long once; past that the item opens the service's own pop-up, and the answer is
+  // taken at the next asking.
   static constexpr int kWaitMs = 200;
+  static constexpr bool kToldOfChanges = false;
   static void ItemsUpdated(gpointer) {}
   static Item* NewItem(const char* name, const char* label, const char* tooltip, const char* icon) {
     return thunarx_menu_item_new(name, label, tooltip, icon);

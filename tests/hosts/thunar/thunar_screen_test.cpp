@@ -124,6 +124,19 @@ class Thunar : public tb::test::MenuServiceFixture {
     return {};
   }
 
+  // Shows `folder` in Thunar's window, typed into its location bar as a person would.
+  bool GoTo(const fs::path& folder) {
+    screentest::RunTool({"xdotool", "key", "ctrl+l"});
+    screentest::RunTool({"xdotool", "type", "--delay", "20", folder.string()});
+    screentest::RunTool({"xdotool", "key", "Return"});
+    window_ = screentest::atspi::WaitFor([&] {
+      return screentest::atspi::Find(app_, [&](const Node& n) {
+        return n.Role() == ATSPI_ROLE_FRAME && n.Name().starts_with(folder.filename().string());
+      });
+    });
+    return bool(window_);
+  }
+
   // Moves the pointer onto the entry, as a person points at it.
   static bool PointAt(const Node& entry) {
     int x = 0, y = 0;
@@ -247,6 +260,33 @@ TEST_F(Thunar, KillingTheServiceWhileTheMenuIsOpenLeavesThunarWorking) {
   EXPECT_TRUE(OpenFolderMenu()) << "Thunar's next menu came without the item";
   EXPECT_TRUE(ThunarRuns());
   EXPECT_NE(ServicePid(), service);
+}
+
+// A service that answers late (starting, or reading a big folder): Thunar cannot be told that
+// the items changed, so the menu that could not wait has the plug-in's item as it last read,
+// opening the service's own pop-up of the folder once the service answers.
+TEST_F(Thunar, TheItemOfAMenuTheServiceAnswersLateForOpensItsPopUp) {
+  ASSERT_TRUE(OpenFolderMenu());
+  screentest::RunTool({"xdotool", "key", "Escape"});
+  ASSERT_TRUE(GoTo(folder_ / "Inner"));
+  pid_t service = ServicePid();
+  ASSERT_GT(service, 0);
+  kill(service, SIGSTOP);
+  Node item = OpenFolderMenu();
+  kill(service, SIGCONT);
+  ASSERT_TRUE(item) << "the menu that could not wait has no item";
+  EXPECT_EQ(item.Role(), ATSPI_ROLE_MENU_ITEM) << "the answer came in time after all";
+  ASSERT_TRUE(ClickOn(item));
+  Node chosen = screentest::atspi::WaitFor(
+      [] {
+        Node service = screentest::atspi::Application("vantorel-desktop");
+        return screentest::atspi::MenuEntry(service, "deep.txt");
+      },
+      60);
+  ASSERT_TRUE(chosen) << "no pop-up of the service's own";
+  ASSERT_TRUE(ClickOn(chosen));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "Inner" / "deep.txt").string()));
+  EXPECT_TRUE(ThunarRuns());
 }
 
 // A folder with more items than the extension reads ahead: the item opens the service's own
