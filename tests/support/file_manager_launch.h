@@ -76,8 +76,10 @@ inline pid_t Launch(const FileManagerKind& kind, const fs::path& folder, const f
     setenv("HOME", home.c_str(), 1);
     unsetenv("NO_AT_BRIDGE");
     setenv("GTK_MODULES", "", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The screen of the test: an X server, or a Wayland compositor when there is no X server.
+    bool wayland = !getenv("DISPLAY") && getenv("WAYLAND_DISPLAY");
+    setenv("GDK_BACKEND", wayland ? "wayland" : "x11", 1);
+    setenv("QT_QPA_PLATFORM", wayland ? "wayland" : "xcb", 1);
     setenv("QT_ACCESSIBILITY", "1", 1);
     setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
     for (const auto& [name, value] : kind.environment) setenv(name.c_str(), value.c_str(), 1);

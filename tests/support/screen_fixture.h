@@ -54,15 +54,45 @@ inline bool RunTool(const std::vector<std::string>& args) {
   return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where synthesized input goes when the screen is not an X server (wayland_screen.h): the X
+// server through xdotool otherwise.
+class InputSink {
+ public:
+  virtual ~InputSink() = default;
+  virtual bool Move(int x, int y) = 0;
+  virtual bool Click(int button) = 0;
+  // An xdotool key name with its modifiers ("shift+F10", "ctrl+l", "Return").
+  virtual bool Key(const std::string& combo) = 0;
+};
+inline InputSink*& NonXInput() {
+  static InputSink* sink = nullptr;
+  return sink;
+}
+
 inline void MoveTo(int x, int y) {
   // Two steps: GTK menus ignore a pointer that has not moved since they opened.
+  if (InputSink* sink = NonXInput()) {
+    sink->Move(x + 1, y + 1);
+    sink->Move(x, y);
+    return;
+  }
   RunTool({"xdotool", "mousemove", std::to_string(x + 1), std::to_string(y + 1)});
   RunTool({"xdotool", "mousemove", std::to_string(x), std::to_string(y)});
 }
 
 inline void Click(int x, int y, int button) {
   MoveTo(x, y);
+  if (InputSink* sink = NonXInput()) {
+    sink->Click(button);
+    return;
+  }
   RunTool({"xdotool", "click", std::to_string(button)});
+}
+
+// Presses a key with its modifiers, named as xdotool names them.
+inline bool PressKey(const std::string& combo) {
+  if (InputSink* sink = NonXInput()) return sink->Key(combo);
+  return RunTool({"xdotool", "key", combo});
 }
 
 // The middle of a widget, in screen coordinates.
