@@ -442,6 +442,12 @@ class Service {
     if (!driver_) return "The menu service has no display";
     if (popup_) EndPopUp();
     auto [menu, id] = Find(sender, question, steps);
+    // A Wayland client cannot put a menu up at the pointer over another program's window: a
+    // folder opens instead, as choosing it does, and shows its items there; anything else pops
+    // up from a small window of the service's own.
+    const Node* node = menu && id > 0 ? menu->tree().Find(id) : nullptr;
+    if (node && node->choosable && !driver_->PlacesMenusAtPointer())
+      return ChooseAt(sender, question, steps, modifiers);
     MenuRef submenu = menu && id > 0 ? session_.PointTo(menu->tree(), id) : nullptr;
     if (!submenu) return CannotChoose(steps.back().label);
     tb::events::SetCurrentKeyModifiers(ToolboxModifiers(modifiers));

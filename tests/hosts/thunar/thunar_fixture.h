@@ -106,6 +106,9 @@ class Thunar : public tb::test::MenuServiceFixture {
 
   bool ThunarRuns() { return thunar_ > 0 && waitpid(thunar_, nullptr, WNOHANG) == 0; }
 
+  // How far right of and below the window's middle the folder's menu is opened, and so placed.
+  static constexpr int kMenuClickOffset = 150;
+
   // Opens the folder's own menu (a right-click on the window's background), trying again while
   // it comes without the plug-in's item: the extension gives up after 200 ms, which a loaded
   // machine's sanitized service may take.
@@ -114,7 +117,7 @@ class Thunar : public tb::test::MenuServiceFixture {
       int x = 0, y = 0;
       if (!window_.Center(&x, &y)) return {};
       // Low in the view, below the few items: the folder's background.
-      screentest::Click(x + 150, y + 150, 1);
+      screentest::Click(x + kMenuClickOffset, y + kMenuClickOffset, 1);
       screentest::PressKey("shift+F10");
       Node menu = screentest::atspi::WaitFor(
           [&] { return screentest::atspi::MenuEntry(app_, "Properties..."); });

@@ -53,6 +53,11 @@ class Driver : public ScreenDriver {
   void MenuBarChanged() override;
   void WaitForInput(EventTimeout maxSeconds) override;
 
+  // Whether a menu can be put up at the pointer over other programs' windows: an X server's
+  // pointer is every program's, while a Wayland client places menus only against a window of
+  // its own.
+  bool PlacesMenusAtPointer() const;
+
   // Called from the loop (never from inside GTK's own signal handling) once the user chose from
   // or dismissed a menu reported open; the host then closes it (MenuClosed).
   void SetMenuDone(std::function<void(const MenuOutcome&)> done);

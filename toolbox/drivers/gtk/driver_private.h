@@ -36,6 +36,9 @@ struct Driver::Impl {
   // The menu reported open, its widget, and how it ended (once it did).
   MenuRef openMenu = nullptr;
   GtkWidget* openWidget = nullptr;
+  // On Wayland, the small window of our own that a pop-up with no window to open from is
+  // placed against; nullptr elsewhere.
+  GtkWidget* anchorWindow = nullptr;
   MenuOutcome outcome;
   bool menuEnded = false;
   std::function<void(const MenuOutcome&)> menuDone;

@@ -3,6 +3,10 @@
 #include <MacErrors.h>
 
 #include <MainContextWait.h>
+#include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include "toolbox/drivers/gtk/driver_private.h"
 #include "toolbox/host/MenuView.h"
@@ -11,6 +15,44 @@ namespace tb::drivers::gtk {
 namespace {
 
 // The loop also serves Apple events between waits: never block longer than this.
+
+bool OnWayland() {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
+#else
+  return false;
+#endif
+}
+
+// A Wayland client places a menu only against a window of its own: a pop-up asked for with no
+// window to open from (from the command line, for another program's click) opens from a small
+// transparent window of its own, not resizable so that tiling compositors float it. Returned
+// shown; the menu pops up once the compositor has mapped it.
+GtkWidget* AnchorFor(GtkWidget* menu) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Vantorel");
+  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+  gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
+  gtk_widget_set_size_request(window, 8, 8);
+  if (GdkVisual* clear = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
+    gtk_widget_set_visual(window, clear);
+  gtk_widget_set_app_paintable(window, TRUE);
+  g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) {
+                     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                     cairo_paint(cr);
+                     return TRUE;
+                   }),
+                   nullptr);
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* anchor, GdkEvent*, gpointer m) {
+                     gtk_menu_popup_at_widget(GTK_MENU(m), anchor, GDK_GRAVITY_NORTH_WEST,
+                                              GDK_GRAVITY_NORTH_WEST, nullptr);
+                     return FALSE;
+                   }),
+                   menu);
+  gtk_widget_show(window);
+  return window;
+}
 
 void PopUpAtPointer(GtkWidget* menu) {
   if (GdkEvent* event = gtk_get_current_event()) {
@@ -26,6 +68,10 @@ void PopUpAtPointer(GtkWidget* menu) {
 }
 
 }  // namespace
+
+bool Driver::PlacesMenusAtPointer() const {
+  return !OnWayland();
+}
 
 UInt32 CurrentModifiers() {
   GdkModifierType state = GdkModifierType(0);
@@ -90,7 +136,11 @@ void Driver::MenuOpened(MenuRef menu) {
                          impl);
                    }),
                    impl);
-  PopUpAtPointer(impl->openWidget);
+  if (OnWayland() && !gtk_get_current_event_device()) {
+    impl->anchorWindow = AnchorFor(impl->openWidget);
+  } else {
+    PopUpAtPointer(impl->openWidget);
+  }
 }
 
 void Driver::MenuClosed(MenuRef menu) {
@@ -103,6 +153,7 @@ void Driver::MenuClosed(MenuRef menu) {
     gtk_widget_destroy(widget);
     g_object_unref(widget);
   }
+  if (GtkWidget* anchor = std::exchange(impl_->anchorWindow, nullptr)) gtk_widget_destroy(anchor);
 }
 
 void Driver::WaitForInput(EventTimeout maxSeconds) {
