@@ -13,7 +13,7 @@ PACKAGES=(
   nautilus libnautilus-extension-dev nemo libnemo-extension-dev caja libcaja-extension-dev
   dolphin libkf5kio-dev extra-cmake-modules qtbase5-dev
   dpkg-dev file lintian man-db python3-gi
-  sway grim libwayland-dev libxkbcommon-dev xkb-data
+  sway grim libwayland-dev libxkbcommon-dev xkb-data qtwayland5
 )
 
 missing=()

@@ -218,7 +218,7 @@ class FileManager {
       Click(r.x + r.width / 2, r.y + r.height - 8, 3);
     } else {
       if (!Select(item)) return false;
-      RunTool({"xdotool", "key", "shift+F10"});
+      PressKey("shift+F10");
     }
     return WaitForMenu();
   }
@@ -259,15 +259,19 @@ class FileManager {
   }
 
   // Chooses a menu entry (or opens its submenu) as a click would. GTK 4 places a pop-over's
-  // entries within the pop-over, not on the screen: there the keyboard reaches the entry.
+  // entries within the pop-over, not on the screen, and on Wayland no menu's place is known
+  // but to the compositor: there the keyboard reaches the entry.
   bool Activate(const Node& entry) const {
     if (!kind_.menuPlacesOnScreen) {
       for (int step = 0; step < 80; ++step) {
-        if (PumpUntil([&] { return entry.Has(ATSPI_STATE_FOCUSED); }, 0.3)) {
-          RunTool({"xdotool", "key", "Return"});
+        // GTK 4 and Qt say the entry the keys reached is focused, GTK 3 that it is selected.
+        if (PumpUntil(
+                [&] { return entry.Has(ATSPI_STATE_FOCUSED) || entry.Has(ATSPI_STATE_SELECTED); },
+                0.3)) {
+          PressKey("Return");
           return true;
         }
-        RunTool({"xdotool", "key", "Down"});
+        PressKey("Down");
       }
       return false;
     }
@@ -288,7 +292,7 @@ class FileManager {
     return true;
   }
 
-  void CloseMenu() { RunTool({"xdotool", "key", "Escape"}); }
+  void CloseMenu() { PressKey("Escape"); }
 
  private:
   // Selects the item through its view's selection (one item alone).

@@ -14,6 +14,7 @@
 #include "tests/hosts/file_managers/file_manager_kinds.h"
 #include "tests/support/file_manager_screen.h"
 #include "tests/support/menu_service_fixture.h"
+#include "tests/support/wayland_screen.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ class FileManagerWithExtension : public tb::test::MenuServiceFixture {
     tb::test::WriteText(folder_ / "Inner" / "deep.txt", "deep");
     MakeMoreItems();
     screentest::fm::IsolateSession(root() / "session");
-    std::string why = screen_.Start();
+    std::string why = StartScreen();
     if (!why.empty()) GTEST_SKIP() << "no screen: " << why;
     StartBus({screentest::fm::AccessibilityServices(root() / "a11y")});
     if (HasFatalFailure() || IsSkipped()) return;
@@ -55,13 +56,21 @@ class FileManagerWithExtension : public tb::test::MenuServiceFixture {
     // sanitized service starts slower than the extension waits).
     vantorel::hosts::MenuItem root;
     ASSERT_TRUE(client_->Open({folder_.string()}, 0, 1, 10, &root));
-    why = fm_.Start(kind, folder_, this->root() / "session" / "home", extensions);
+    why = fm_.Start(Driven(kind), folder_, this->root() / "session" / "home", extensions);
     ASSERT_EQ(why, "");
   }
   void TearDown() override {
     fm_.Stop();
-    screen_.Stop();
+    StopScreen();
     MenuServiceFixture::TearDown();
+  }
+
+  // The screen the file manager shows on (an X server here), and the file manager as it is
+  // driven there.
+  virtual std::string StartScreen() { return screen_.Start(); }
+  virtual void StopScreen() { screen_.Stop(); }
+  virtual screentest::fm::FileManagerKind Driven(const screentest::fm::FileManagerKind& kind) {
+    return kind;
   }
 
   // Opens a menu, trying again while it comes without the plug-in's item: the extension gives
@@ -331,5 +340,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::get<0>(info.param).kind.name + "_" + std::get<1>(info.param).name;
     });
+
+// The file managers as Wayland clients of a compositor with no X server anywhere: the item in
+// the menus of a file and of the folder's background, and a document chosen from its submenu
+// opens. Only the compositor knows where a menu is on a Wayland screen: menus are driven with
+// the keyboard, as a person may.
+class ExtensionOnWayland : public Extension {
+ protected:
+  std::string StartScreen() override {
+    if (!GetParam().waylandClient)
+      return GetParam().kind.name +
+             " draws on an X server only; on a Wayland desktop it runs through Xwayland, which "
+             "this screen leaves out";
+    return wayland_.Start();
+  }
+  void StopScreen() override { wayland_.Stop(); }
+  screentest::fm::FileManagerKind Driven(const screentest::fm::FileManagerKind& kind) override {
+    screentest::fm::FileManagerKind driven = kind;
+    driven.menuPlacesOnScreen = false;
+    return driven;
+  }
+
+  screentest::WaylandScreen wayland_;
+};
+
+TEST_P(ExtensionOnWayland, TheItemIsInTheMenusAndADocumentChosenOpens) {
+  ASSERT_EQ(getenv("DISPLAY"), nullptr);
+  EXPECT_TRUE(OpenWithItem([&] { return fm_.OpenItemMenu("beta.txt"); }))
+      << "file: " << testing::PrintToString(fm_.ShownMenuEntries());
+  fm_.CloseMenu();
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << "background: " << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.OpenSubmenu(item));
+  Node beta = fm_.WaitForMenuEntry("beta.txt");
+  ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  wayland_.Screenshot(GetParam().kind.name + "-wayland-menu.png");
+  ASSERT_TRUE(fm_.Activate(beta));
+  EXPECT_TRUE(JournalGets("open " + (folder_ / "beta.txt").string()));
+  EXPECT_TRUE(fm_.Runs());
+}
+
+INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionOnWayland,
+                         testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
+                         vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);
 
 }  // namespace

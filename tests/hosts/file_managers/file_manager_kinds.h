@@ -15,7 +15,8 @@ struct FileManagerCase {
   screentest::fm::FileManagerKind kind;
   std::string folderEntry;
   std::string backgroundEntry;
-  std::string buildFolder;  // where the build puts its extension, below the build folder
+  std::string buildFolder;    // where the build puts its extension, below the build folder
+  bool waylandClient = true;  // whether it draws on a Wayland compositor without Xwayland
 };
 
 inline const std::vector<FileManagerCase>& FileManagerCases() {
@@ -35,10 +36,12 @@ inline const std::vector<FileManagerCase>& FileManagerCases() {
        "Open in New Window",
        "Create New Folder",
        "nemo"},
+      // Caja asks GDK for an X server: on a Wayland desktop it runs through Xwayland.
       {{"Caja", {"caja", "--no-desktop"}, "caja", CAJA_EXTENSION_DIR, "", {}},
        "Move to Trash",
        "Create Folder",
-       "caja"},
+       "caja",
+       false},
       {{"Dolphin", {"dolphin", "--new-window"}, "dolphin", "", "QT_PLUGIN_PATH", {}},
        "Move to Trash",
        "Sort By",
