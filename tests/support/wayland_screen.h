@@ -143,6 +143,29 @@ class WaylandScreen : public InputSink {
   // Types text as a person would.
   bool Type(const std::string& text) { return Tell("type " + text); }
 
+  // The titles of the windows on the screen, as the compositor lists them (menus aside).
+  std::vector<std::string> WindowTitles() {
+    std::vector<std::string> titles;
+    std::filesystem::path ipc;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().filename().string().starts_with("sway-ipc.")) ipc = entry.path();
+    gchar* out = nullptr;
+    const gchar* argv[] = {"swaymsg", "-s", ipc.c_str(), "-t", "get_tree", "-r", nullptr};
+    if (ipc.empty() ||
+        !g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr,
+                      nullptr, &out, nullptr, nullptr, nullptr))
+      return titles;
+    std::string tree = out ? out : "";
+    g_free(out);
+    const std::string key = "\"name\":";
+    for (size_t at = tree.find(key); at != std::string::npos; at = tree.find(key, at + 1)) {
+      size_t open = tree.find('"', at + key.size());
+      size_t close = open == std::string::npos ? open : tree.find('"', open + 1);
+      if (close != std::string::npos) titles.push_back(tree.substr(open + 1, close - open - 1));
+    }
+    return titles;
+  }
+
   // The whole screen as a PNG in the build's artifacts folder; returns its path.
   std::filesystem::path Screenshot(const std::string& name) {
     std::filesystem::path folder = std::filesystem::path(VANTOREL_BINARY_DIR) / "artifacts";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "finder/finder_requests.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/wayland_screen.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ class DesktopProcess : public tb::test::PluginFixture {
  protected:
   void SetUp() override {
     PluginFixture::SetUp();
-    std::string why = screen_.Start();
+    std::string why = StartScreen();
     if (!why.empty()) GTEST_SKIP() << "no screen for GTK: " << why;
     folder_ = disk() / "Users" / "Shared" / "Work";
     fs::create_directories(folder_);
@@ -37,9 +39,12 @@ class DesktopProcess : public tb::test::PluginFixture {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    screen_.Stop();
+    StopScreen();
     PluginFixture::TearDown();
   }
+  // The screen the desktop shows on: an X server here.
+  virtual std::string StartScreen() { return screen_.Start(); }
+  virtual void StopScreen() { screen_.Stop(); }
 
   void Start(const std::vector<std::string>& arguments) {
     std::string program = std::string(VANTOREL_BINARY_DIR) + "/desktop/vantorel-desktop";
@@ -224,6 +229,50 @@ TEST_F(DesktopProcess, AnAsleepDesktopWakesForAnAppleEvent) {
   FSSpec inbox = SpecOf(folder_ / "Inbox");
   OpenWithFinder(&inbox);
   EXPECT_TRUE(WindowShown((folder_ / "Inbox").string())) << "the request was not served";
+}
+
+// On a Wayland screen with no X server, where a program cannot put a menu up unasked: `--popup`
+// shows a small window of its own whose menu is the pop-up; opened with F10, it leads to the
+// preferences window as on X, and the process ends with that window.
+class DesktopProcessOnWayland : public DesktopProcess {
+ protected:
+  std::string StartScreen() override { return wayland_.Start(); }
+  void StopScreen() override { wayland_.Stop(); }
+
+  bool WaylandWindowShown(const std::string& title) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Running() && std::chrono::steady_clock::now() < end) {
+      auto titles = wayland_.WindowTitles();
+      if (std::find(titles.begin(), titles.end(), title) != titles.end()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  screentest::WaylandScreen wayland_;
+};
+
+TEST_F(DesktopProcessOnWayland, PopupComesInAWindowOfItsOwnAndLeadsToThePreferences) {
+  ASSERT_EQ(getenv("DISPLAY"), nullptr);
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), "--popup", folder_.string()});
+  ASSERT_TRUE(WaylandWindowShown("Vantorel")) << "no window holding the menu";
+  // The window takes the keyboard once the compositor has placed it; keys wait for each menu.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  wayland_.Key("F10");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wayland_.Key("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wayland_.Key("Right");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  wayland_.Screenshot("popup-wayland.png");
+  wayland_.Key("Return");
+  ASSERT_TRUE(WaylandWindowShown("Vantorel Preferences"))
+      << "no preferences window: " << testing::PrintToString(wayland_.WindowTitles());
+  auto titles = wayland_.WindowTitles();
+  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Vantorel"), 0)
+      << "the menu's window outlives its menu";
+  wayland_.Key("ctrl+w");
+  EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window";
 }
 
 }  // namespace

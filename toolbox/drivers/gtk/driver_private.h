@@ -36,8 +36,8 @@ struct Driver::Impl {
   // The menu reported open, its widget, and how it ended (once it did).
   MenuRef openMenu = nullptr;
   GtkWidget* openWidget = nullptr;
-  // On Wayland, the small window of our own that a pop-up with no window to open from is
-  // placed against; nullptr elsewhere.
+  // On Wayland, the small window of our own holding a pop-up that had no window to open from;
+  // nullptr elsewhere.
   GtkWidget* anchorWindow = nullptr;
   MenuOutcome outcome;
   bool menuEnded = false;

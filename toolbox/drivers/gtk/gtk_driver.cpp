@@ -24,33 +24,22 @@ bool OnWayland() {
 #endif
 }
 
-// A Wayland client places a menu only against a window of its own: a pop-up asked for with no
-// window to open from (from the command line, for another program's click) opens from a small
-// transparent window of its own, not resizable so that tiling compositors float it. Returned
-// shown; the menu pops up once the compositor has mapped it.
-GtkWidget* AnchorFor(GtkWidget* menu) {
+// A Wayland client places a menu only against a window of its own, and the compositor shows it
+// only in answer to the person's own click or key there: a pop-up asked for with no window to
+// open from (from the command line, for another program's click) comes as a small window of
+// its own whose one menu is the pop-up, opened with a click or F10. Not resizable, so that
+// tiling compositors float it.
+GtkWidget* MenuWindowFor(GtkWidget* menu) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Vantorel");
-  gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);
   gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), TRUE);
-  gtk_widget_set_size_request(window, 8, 8);
-  if (GdkVisual* clear = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window)))
-    gtk_widget_set_visual(window, clear);
-  gtk_widget_set_app_paintable(window, TRUE);
-  g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t* cr, gpointer) {
-                     cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-                     cairo_paint(cr);
-                     return TRUE;
-                   }),
-                   nullptr);
-  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* anchor, GdkEvent*, gpointer m) {
-                     gtk_menu_popup_at_widget(GTK_MENU(m), anchor, GDK_GRAVITY_NORTH_WEST,
-                                              GDK_GRAVITY_NORTH_WEST, nullptr);
-                     return FALSE;
-                   }),
-                   menu);
-  gtk_widget_show(window);
+  GtkWidget* bar = gtk_menu_bar_new();
+  GtkWidget* opener = gtk_menu_item_new_with_mnemonic("_Menu");
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(opener), menu);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), opener);
+  gtk_container_add(GTK_CONTAINER(window), bar);
+  gtk_widget_show_all(window);
   return window;
 }
 
@@ -137,7 +126,21 @@ void Driver::MenuOpened(MenuRef menu) {
                    }),
                    impl);
   if (OnWayland() && !gtk_get_current_event_device()) {
-    impl->anchorWindow = AnchorFor(impl->openWidget);
+    impl->anchorWindow = MenuWindowFor(impl->openWidget);
+    // Its menu ends when its menu bar lets go (a choice, or Escape), or when it is closed.
+    GtkWidget* bar = gtk_bin_get_child(GTK_BIN(impl->anchorWindow));
+    g_signal_connect(bar, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer p) {
+                       auto* impl = static_cast<Impl*>(p);
+                       if (impl->openWidget) g_signal_emit_by_name(impl->openWidget, "deactivate");
+                     }),
+                     impl);
+    g_signal_connect(impl->anchorWindow, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) {
+                       auto* impl = static_cast<Impl*>(p);
+                       if (impl->openWidget) g_signal_emit_by_name(impl->openWidget, "deactivate");
+                       return TRUE;  // the menu's end takes the window away
+                     }),
+                     impl);
   } else {
     PopUpAtPointer(impl->openWidget);
   }
@@ -153,7 +156,11 @@ void Driver::MenuClosed(MenuRef menu) {
     gtk_widget_destroy(widget);
     g_object_unref(widget);
   }
-  if (GtkWidget* anchor = std::exchange(impl_->anchorWindow, nullptr)) gtk_widget_destroy(anchor);
+  if (GtkWidget* window = std::exchange(impl_->anchorWindow, nullptr)) {
+    g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                         impl_.get());
+    gtk_widget_destroy(window);
+  }
 }
 
 void Driver::WaitForInput(EventTimeout maxSeconds) {
