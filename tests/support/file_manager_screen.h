@@ -258,23 +258,24 @@ class FileManager {
     return names;
   }
 
+  // Moves the keyboard's selection down the entry's menu until it is on the entry.
+  static bool SelectByKeys(const Node& entry) {
+    for (int step = 0; step < 80; ++step) {
+      // GTK 4 and Qt say the entry the keys reached is focused, GTK 3 that it is selected.
+      if (PumpUntil(
+              [&] { return entry.Has(ATSPI_STATE_FOCUSED) || entry.Has(ATSPI_STATE_SELECTED); },
+              0.3))
+        return true;
+      PressKey("Down");
+    }
+    return false;
+  }
+
   // Chooses a menu entry (or opens its submenu) as a click would. GTK 4 places a pop-over's
   // entries within the pop-over, not on the screen, and on Wayland no menu's place is known
   // but to the compositor: there the keyboard reaches the entry.
   bool Activate(const Node& entry) const {
-    if (!kind_.menuPlacesOnScreen) {
-      for (int step = 0; step < 80; ++step) {
-        // GTK 4 and Qt say the entry the keys reached is focused, GTK 3 that it is selected.
-        if (PumpUntil(
-                [&] { return entry.Has(ATSPI_STATE_FOCUSED) || entry.Has(ATSPI_STATE_SELECTED); },
-                0.3)) {
-          PressKey("Return");
-          return true;
-        }
-        PressKey("Down");
-      }
-      return false;
-    }
+    if (!kind_.menuPlacesOnScreen) return SelectByKeys(entry) && PressKey("Return");
     AtspiRect r = Extents(entry);
     if (r.width <= 1 || r.height <= 1) return false;
     Click(r.x + r.width / 2, r.y + r.height / 2, 1);

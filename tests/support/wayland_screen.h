@@ -159,9 +159,13 @@ class WaylandScreen : public InputSink {
     g_free(out);
     const std::string key = "\"name\":";
     for (size_t at = tree.find(key); at != std::string::npos; at = tree.find(key, at + 1)) {
-      size_t open = tree.find('"', at + key.size());
-      size_t close = open == std::string::npos ? open : tree.find('"', open + 1);
-      if (close != std::string::npos) titles.push_back(tree.substr(open + 1, close - open - 1));
+      size_t c = tree.find('"', at + key.size());
+      if (c == std::string::npos) break;
+      // JSON's string: a backslash takes the next character as it is ("\/" is "/").
+      std::string title;
+      for (++c; c < tree.size() && tree[c] != '"'; ++c)
+        title += tree[c] == '\\' ? tree[++c] : tree[c];
+      titles.push_back(title);
     }
     return titles;
   }

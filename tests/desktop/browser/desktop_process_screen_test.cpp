@@ -275,4 +275,31 @@ TEST_F(DesktopProcessOnWayland, PopupComesInAWindowOfItsOwnAndLeadsToThePreferen
   EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window";
 }
 
+// Our own desktop runs natively: a folder's window shows, a right-click in it (a menu in answer
+// to the person's click in a window of our own, which Wayland allows) brings the contextual
+// menu, whose keys lead to the preferences; the program ends with its last window.
+TEST_F(DesktopProcessOnWayland, TheBrowsersWindowAndContextualMenuWork) {
+  ASSERT_EQ(getenv("DISPLAY"), nullptr);
+  Start({"--install-plugin", tb::test::BuiltBundle().string(), folder_.string()});
+  ASSERT_TRUE(WaylandWindowShown(folder_.string()))
+      << "no folder window: " << testing::PrintToString(wayland_.WindowTitles());
+  ASSERT_TRUE(Asleep()) << "the desktop never settled";
+  // The only window fills the screen: its lower right is the folder's background.
+  screentest::Click(1100, 650, 3);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  wayland_.Key("Down");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  wayland_.Key("Right");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  wayland_.Screenshot("browser-wayland-menu.png");
+  wayland_.Key("Return");
+  ASSERT_TRUE(WaylandWindowShown("Vantorel Preferences"))
+      << "no preferences window: " << testing::PrintToString(wayland_.WindowTitles());
+  wayland_.Key("ctrl+w");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  wayland_.Key("ctrl+w");
+  EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window: "
+                              << testing::PrintToString(wayland_.WindowTitles());
+}
+
 }  // namespace

@@ -380,6 +380,35 @@ TEST_P(ExtensionOnWayland, TheItemIsInTheMenusAndADocumentChosenOpens) {
   EXPECT_TRUE(fm_.Runs());
 }
 
+// Ctrl held while choosing with the keyboard is Command in a Qt menu: the document's
+// information shows in the service's window on the Wayland screen.
+TEST_P(ExtensionOnWayland, CtrlReturnOnADocumentShowsItsInformation) {
+  if (GetParam().kind.name != "Dolphin")
+    GTEST_SKIP() << "GTK's menus take Return with no modifier only; on Wayland Ctrl-choosing in "
+                    "a GTK menu is tested in Thunar, with a Ctrl-click";
+  Node item = OpenWithItem([&] { return fm_.OpenBackgroundMenu("beta.txt"); });
+  ASSERT_TRUE(item) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(fm_.OpenSubmenu(item));
+  Node beta = fm_.WaitForMenuEntry("beta.txt");
+  ASSERT_TRUE(beta) << testing::PrintToString(fm_.ShownMenuEntries());
+  ASSERT_TRUE(screentest::fm::FileManager::SelectByKeys(beta));
+  wayland_.KeyDown("ctrl");
+  screentest::PressKey("Return");
+  Node info = screentest::fm::WaitFor(
+      [] {
+        Node service = screentest::atspi::Application("vantorel-desktop");
+        return screentest::atspi::Find(service, [](const Node& n) {
+          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
+        });
+      },
+      60);
+  wayland_.KeyUp("ctrl");
+  EXPECT_TRUE(info) << "no information window; journal: " << testing::PrintToString(JournalLines());
+  for (const auto& line : JournalLines())
+    EXPECT_NE(line, "open " + (folder_ / "beta.txt").string());
+  EXPECT_TRUE(fm_.Runs());
+}
+
 INSTANTIATE_TEST_SUITE_P(FileManagers, ExtensionOnWayland,
                          testing::ValuesIn(vantorel::hosts::test::FileManagerCases()),
                          vantorel::hosts::test::CaseName<testing::TestParamInfo<FileManagerCase>>);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/hosts/thunar/thunar_fixture.h"
+#include "tests/support/file_manager_screen.h"
 #include "tests/support/wayland_screen.h"
 
 namespace {
@@ -32,16 +33,8 @@ class ThunarOnWayland : public Thunar {
 
   // A menu's place on a Wayland screen is the compositor's to choose, and GTK tells AT-SPI only
   // places within each menu's own surface: menus are driven with the keyboard, as a person may.
-  // Presses Down until `entry` is its menu's selected one.
   static bool SelectByKeys(const Node& entry) {
-    for (int step = 0; step < 40; ++step) {
-      if (screentest::PumpUntil(
-              [&] { return entry.Has(ATSPI_STATE_SELECTED) || entry.Has(ATSPI_STATE_FOCUSED); },
-              0.3))
-        return true;
-      screentest::PressKey("Down");
-    }
-    return false;
+    return screentest::fm::FileManager::SelectByKeys(entry);
   }
 
   // Only the compositor knows where a menu is on a Wayland screen: the pointer goes down the
