@@ -268,8 +268,12 @@ TEST_F(DesktopProcessOnWayland, PopupComesInAWindowOfItsOwnAndLeadsToThePreferen
   wayland_.Key("Return");
   ASSERT_TRUE(WaylandWindowShown("Vantorel Preferences"))
       << "no preferences window: " << testing::PrintToString(wayland_.WindowTitles());
-  auto titles = wayland_.WindowTitles();
-  EXPECT_EQ(std::count(titles.begin(), titles.end(), "Vantorel"), 0)
+  EXPECT_TRUE(screentest::PumpUntil(
+      [&] {
+        auto titles = wayland_.WindowTitles();
+        return std::count(titles.begin(), titles.end(), "Vantorel") == 0;
+      },
+      10))
       << "the menu's window outlives its menu";
   wayland_.Key("ctrl+w");
   EXPECT_TRUE(EndsWithin(10)) << "the process outlives its last window";

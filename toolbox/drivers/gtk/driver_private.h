@@ -38,7 +38,7 @@ struct Driver::Impl {
   GtkWidget* openWidget = nullptr;
   // On Wayland, the small window of our own holding a pop-up that had no window to open from;
   // nullptr elsewhere.
-  GtkWidget* anchorWindow = nullptr;
+  GtkWidget* menuWindow = nullptr;
   MenuOutcome outcome;
   bool menuEnded = false;
   std::function<void(const MenuOutcome&)> menuDone;

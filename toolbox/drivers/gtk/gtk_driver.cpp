@@ -126,15 +126,15 @@ void Driver::MenuOpened(MenuRef menu) {
                    }),
                    impl);
   if (OnWayland() && !gtk_get_current_event_device()) {
-    impl->anchorWindow = MenuWindowFor(impl->openWidget);
+    impl->menuWindow = MenuWindowFor(impl->openWidget);
     // Its menu ends when its menu bar lets go (a choice, or Escape), or when it is closed.
-    GtkWidget* bar = gtk_bin_get_child(GTK_BIN(impl->anchorWindow));
+    GtkWidget* bar = gtk_bin_get_child(GTK_BIN(impl->menuWindow));
     g_signal_connect(bar, "deactivate", G_CALLBACK(+[](GtkMenuShell*, gpointer p) {
                        auto* impl = static_cast<Impl*>(p);
                        if (impl->openWidget) g_signal_emit_by_name(impl->openWidget, "deactivate");
                      }),
                      impl);
-    g_signal_connect(impl->anchorWindow, "delete-event",
+    g_signal_connect(impl->menuWindow, "delete-event",
                      G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer p) {
                        auto* impl = static_cast<Impl*>(p);
                        if (impl->openWidget) g_signal_emit_by_name(impl->openWidget, "deactivate");
@@ -156,9 +156,11 @@ void Driver::MenuClosed(MenuRef menu) {
     gtk_widget_destroy(widget);
     g_object_unref(widget);
   }
-  if (GtkWidget* window = std::exchange(impl_->anchorWindow, nullptr)) {
-    g_signal_handlers_disconnect_matched(window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                         impl_.get());
+  if (GtkWidget* window = std::exchange(impl_->menuWindow, nullptr)) {
+    for (GtkWidget* w : {window, gtk_bin_get_child(GTK_BIN(window))})
+      if (w)
+        g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                             impl_.get());
     gtk_widget_destroy(window);
   }
 }
