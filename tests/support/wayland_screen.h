@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,7 +145,25 @@ class WaylandScreen : public InputSink {
   bool Type(const std::string& text) { return Tell("type " + text); }
 
   // The titles of the windows on the screen, as the compositor lists them (menus aside).
-  std::vector<std::string> WindowTitles() {
+  std::vector<std::string> WindowTitles() { return Titles(false); }
+  // The title of the window with the keyboard, or empty.
+  std::string FocusedTitle() {
+    std::vector<std::string> focused = Titles(true);
+    return focused.empty() ? "" : focused.front();
+  }
+
+  // The whole screen as a PNG in the build's artifacts folder; returns its path.
+  std::filesystem::path Screenshot(const std::string& name) {
+    std::filesystem::path folder = std::filesystem::path(VANTOREL_BINARY_DIR) / "artifacts";
+    std::filesystem::create_directories(folder);
+    RunTool({"grim", (folder / name).string()});
+    return folder / name;
+  }
+
+ private:
+  // Every node's title in the compositor's tree, or the focused one's alone. A node's "name"
+  // follows its "focused" in sway's answer.
+  std::vector<std::string> Titles(bool focusedOnly) {
     std::vector<std::string> titles;
     std::filesystem::path ipc;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
@@ -158,7 +177,12 @@ class WaylandScreen : public InputSink {
     std::string tree = out ? out : "";
     g_free(out);
     const std::string key = "\"name\":";
-    for (size_t at = tree.find(key); at != std::string::npos; at = tree.find(key, at + 1)) {
+    size_t from = 0;
+    if (focusedOnly) {
+      from = std::min(tree.find("\"focused\":true"), tree.find("\"focused\": true"));
+      if (from == std::string::npos) return titles;
+    }
+    for (size_t at = tree.find(key, from); at != std::string::npos; at = tree.find(key, at + 1)) {
       size_t c = tree.find('"', at + key.size());
       if (c == std::string::npos) break;
       // JSON's string: a backslash takes the next character as it is ("\/" is "/").
@@ -166,19 +190,11 @@ class WaylandScreen : public InputSink {
       for (++c; c < tree.size() && tree[c] != '"'; ++c)
         title += tree[c] == '\\' ? tree[++c] : tree[c];
       titles.push_back(title);
+      if (focusedOnly) break;
     }
     return titles;
   }
 
-  // The whole screen as a PNG in the build's artifacts folder; returns its path.
-  std::filesystem::path Screenshot(const std::string& name) {
-    std::filesystem::path folder = std::filesystem::path(VANTOREL_BINARY_DIR) / "artifacts";
-    std::filesystem::create_directories(folder);
-    RunTool({"grim", (folder / name).string()});
-    return folder / name;
-  }
-
- private:
   bool StartInput(const std::filesystem::path& tool) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return false;

@@ -256,8 +256,9 @@ TEST_F(DesktopProcessOnWayland, PopupComesInAWindowOfItsOwnAndLeadsToThePreferen
   ASSERT_EQ(getenv("DISPLAY"), nullptr);
   Start({"--install-plugin", tb::test::BuiltBundle().string(), "--popup", folder_.string()});
   ASSERT_TRUE(WaylandWindowShown("Vantorel")) << "no window holding the menu";
-  // The window takes the keyboard once the compositor has placed it; keys wait for each menu.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  // F10 once the window has the keyboard; the keys after it go to the same program, in turn.
+  EXPECT_TRUE(screentest::PumpUntil([&] { return wayland_.FocusedTitle() == "Vantorel"; }, 30))
+      << "the keyboard is with " << wayland_.FocusedTitle();
   wayland_.Key("F10");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   wayland_.Key("Down");
