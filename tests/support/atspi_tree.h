@@ -100,6 +100,19 @@ inline Node MenuEntry(const Node& root, const std::string& name, bool showing = 
   });
 }
 
+// The menu service's (vantorel-desktop's) window of that title, showing: the plug-in's windows
+// show there whichever file manager it serves.
+inline Node ServiceWindow(const std::string& title) {
+  return Find(Application("vantorel-desktop"), [&](const Node& n) {
+    return n.Role() == ATSPI_ROLE_FRAME && n.Name() == title && n.Showing();
+  });
+}
+
+// An entry of a menu the menu service shows itself (its own pop-up), showing.
+inline Node ServiceMenuEntry(const std::string& name) {
+  return MenuEntry(Application("vantorel-desktop"), name);
+}
+
 // Polls `found` until it gives an object or the time is up.
 inline Node WaitFor(const std::function<Node()>& found, double seconds = 30) {
   auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

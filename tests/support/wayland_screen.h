@@ -97,6 +97,8 @@ class WaylandScreen : public InputSink {
     unsetenv("DISPLAY");
     setenv("GDK_BACKEND", "wayland", 1);
     setenv("QT_QPA_PLATFORM", "wayland", 1);
+    // A write to an input tool that ended fails (Tell says so) instead of ending the test.
+    signal(SIGPIPE, SIG_IGN);
     if (!StartInput(inputTool)) return "the virtual pointer and keyboard did not start";
     NonXInput() = this;
     // The test is no application for screen readers: without an X server GTK's bridge would

@@ -249,6 +249,20 @@ class DesktopProcessOnWayland : public DesktopProcess {
     return false;
   }
 
+  // With a contextual menu open whose first entry is the plug-in's item: into its submenu, whose
+  // first entry that can be chosen is the preferences command, and chosen; true once the
+  // preferences window shows. The keys go to the one program, in turn; the pauses let a
+  // person's eye (the screenshot) see each menu.
+  bool ChooseThePreferences(const std::string& screenshot) {
+    wayland_.Key("Down");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    wayland_.Key("Right");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    wayland_.Screenshot(screenshot);
+    wayland_.Key("Return");
+    return WaylandWindowShown("Vantorel Preferences");
+  }
+
   screentest::WaylandScreen wayland_;
 };
 
@@ -261,13 +275,7 @@ TEST_F(DesktopProcessOnWayland, PopupComesInAWindowOfItsOwnAndLeadsToThePreferen
       << "the keyboard is with " << wayland_.FocusedTitle();
   wayland_.Key("F10");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  wayland_.Key("Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  wayland_.Key("Right");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  wayland_.Screenshot("popup-wayland.png");
-  wayland_.Key("Return");
-  ASSERT_TRUE(WaylandWindowShown("Vantorel Preferences"))
+  ASSERT_TRUE(ChooseThePreferences("popup-wayland.png"))
       << "no preferences window: " << testing::PrintToString(wayland_.WindowTitles());
   EXPECT_TRUE(screentest::PumpUntil(
       [&] {
@@ -292,13 +300,7 @@ TEST_F(DesktopProcessOnWayland, TheBrowsersWindowAndContextualMenuWork) {
   // The only window fills the screen: its lower right is the folder's background.
   screentest::Click(1100, 650, 3);
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  wayland_.Key("Down");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  wayland_.Key("Right");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  wayland_.Screenshot("browser-wayland-menu.png");
-  wayland_.Key("Return");
-  ASSERT_TRUE(WaylandWindowShown("Vantorel Preferences"))
+  ASSERT_TRUE(ChooseThePreferences("browser-wayland-menu.png"))
       << "no preferences window: " << testing::PrintToString(wayland_.WindowTitles());
   wayland_.Key("ctrl+w");
   std::this_thread::sleep_for(std::chrono::seconds(1));

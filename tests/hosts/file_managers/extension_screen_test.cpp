@@ -184,13 +184,7 @@ TEST_P(Extension, ChoosingWithCtrlHeldShowsTheDocumentsInformation) {
   Node info;
   if (chosen)
     info = screentest::fm::WaitFor(
-        [] {
-          Node service = screentest::atspi::Application("vantorel-desktop");
-          return screentest::atspi::Find(service, [](const Node& n) {
-            return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
-          });
-        },
-        60);
+        [] { return screentest::atspi::ServiceWindow("Item Information"); }, 60);
   screentest::RunTool({"xdotool", "keyup", "ctrl"});
   ASSERT_TRUE(chosen);
   std::vector<std::string> frames;
@@ -236,12 +230,8 @@ TEST_P(ExtensionWithABigFolder, AFolderPastTheBudgetStillLeadsToItsItems) {
     }
   } else {
     ASSERT_TRUE(fm_.Activate(many));
-    first = screentest::fm::WaitFor(
-        [] {
-          Node service = screentest::atspi::Application("vantorel-desktop");
-          return screentest::atspi::MenuEntry(service, "file 0");
-        },
-        60);
+    first =
+        screentest::fm::WaitFor([] { return screentest::atspi::ServiceMenuEntry("file 0"); }, 60);
   }
   ASSERT_TRUE(first) << "the folder's items are nowhere: "
                      << testing::PrintToString(fm_.ShownMenuEntries());
@@ -395,13 +385,7 @@ TEST_P(ExtensionOnWayland, CtrlReturnOnADocumentShowsItsInformation) {
   wayland_.KeyDown("ctrl");
   screentest::PressKey("Return");
   Node info = screentest::fm::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::Find(service, [](const Node& n) {
-          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
-        });
-      },
-      60);
+      [] { return screentest::atspi::ServiceWindow("Item Information"); }, 60);
   wayland_.KeyUp("ctrl");
   EXPECT_TRUE(info) << "no information window; journal: " << testing::PrintToString(JournalLines());
   for (const auto& line : JournalLines())

@@ -49,13 +49,7 @@ TEST_F(Thunar, ThePreferencesCommandOpensThePreferencesWindow) {
   ASSERT_TRUE(prefs);
   ASSERT_TRUE(ClickOn(prefs));
   EXPECT_TRUE(screentest::atspi::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::Find(service, [](const Node& n) {
-          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Vantorel Preferences" && n.Showing();
-        });
-      },
-      60))
+      [] { return screentest::atspi::ServiceWindow("Vantorel Preferences"); }, 60))
       << "no preferences window";
 }
 
@@ -121,11 +115,7 @@ TEST_F(Thunar, TheItemOfAMenuTheServiceAnswersLateForOpensItsPopUp) {
   EXPECT_EQ(item.Role(), ATSPI_ROLE_MENU_ITEM) << "the answer came in time after all";
   ASSERT_TRUE(ClickOn(item));
   Node chosen = screentest::atspi::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::MenuEntry(service, "deep.txt");
-      },
-      60);
+      [] { return screentest::atspi::ServiceMenuEntry("deep.txt"); }, 60);
   ASSERT_TRUE(chosen) << "no pop-up of the service's own";
   ASSERT_TRUE(ClickOn(chosen));
   EXPECT_TRUE(JournalGets("open " + (folder_ / "Inner" / "deep.txt").string()));
@@ -140,12 +130,8 @@ TEST_F(Thunar, ABigFolderOpensTheServicesOwnPopUp) {
   ASSERT_TRUE(item);
   EXPECT_EQ(item.Role(), ATSPI_ROLE_MENU_ITEM) << "read ahead past the budget";
   ASSERT_TRUE(ClickOn(item));
-  Node chosen = screentest::atspi::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::MenuEntry(service, "file 0");
-      },
-      60);
+  Node chosen =
+      screentest::atspi::WaitFor([] { return screentest::atspi::ServiceMenuEntry("file 0"); }, 60);
   ASSERT_TRUE(chosen) << "no pop-up of the service's own";
   ASSERT_TRUE(ClickOn(chosen));
   EXPECT_TRUE(JournalGets("open " + (folder_ / "file 0").string()));

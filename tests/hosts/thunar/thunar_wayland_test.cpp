@@ -115,13 +115,7 @@ TEST_F(ThunarOnWayland, CtrlChoosingShowsTheInformationWindowWhichTakesTyping) {
   wayland_.KeyDown("ctrl");
   screentest::Click(x, y, 1);
   Node info = screentest::atspi::WaitFor(
-      [] {
-        Node service = screentest::atspi::Application("vantorel-desktop");
-        return screentest::atspi::Find(service, [](const Node& n) {
-          return n.Role() == ATSPI_ROLE_FRAME && n.Name() == "Item Information" && n.Showing();
-        });
-      },
-      60);
+      [] { return screentest::atspi::ServiceWindow("Item Information"); }, 60);
   wayland_.KeyUp("ctrl");
   ASSERT_TRUE(info) << "no information window; journal: " << testing::PrintToString(JournalLines());
   // The name field, the one showing the name, reached with Tab as a person may.

@@ -163,9 +163,10 @@ static int Combo(char* combo) {
 static int Type(const char* text) {
   const xkb_keycode_t shift = NamedKey("shift");
   for (const char* at = text; *at; ++at) {
+    if ((unsigned char)*at >= 0x80) return 0;  // not on a US keyboard
     int shifted = 0;
-    xkb_keycode_t code = KeyFor(xkb_utf32_to_keysym((uint32_t)(unsigned char)*at), &shifted);
-    if (!code || (unsigned char)*at >= 0x80) return 0;  // not on a US keyboard
+    xkb_keycode_t code = KeyFor(xkb_utf32_to_keysym((uint32_t)*at), &shifted);
+    if (!code) return 0;
     if (shifted) SendKey(shift, 1);
     SendKey(code, 1);
     SendKey(code, 0);
