@@ -267,15 +267,19 @@ OSErr StartListening() {
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path->c_str(), path->size() + 1);
   unlink(path->c_str());  // left by an earlier process with this pid
-  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ioErr;
-  chmod(path->c_str(), 0600);
-  if (listen(fd.get(), 32) != 0) {
+  // Marked for removal before it exists: a signal ending the process between the bind and the
+  // marking would leave the socket behind.
+  processes::RemoveWhenEnding(processes::OwnFile::socket, *path);
+  auto failed = [&] {
     unlink(path->c_str());
+    processes::RemoveWhenEnding(processes::OwnFile::socket, "");
     return ioErr;
-  }
+  };
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return failed();
+  chmod(path->c_str(), 0600);
+  if (listen(fd.get(), 32) != 0) return failed();
   l.socket = std::move(fd);
   l.path = *path;
-  processes::RemoveWhenEnding(processes::OwnFile::socket, l.path);
   events::SetLoopSource([](EventTimeout maxSeconds) { ProcessPendingEvents(maxSeconds); });
   events::SetLoopSourceWait([] {
     const Listener& l = State();
